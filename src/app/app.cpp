@@ -1,0 +1,28 @@
+#include "app/app.hpp"
+
+#include <cstdlib>
+
+#include "app/build_config.hpp"
+#include "core/log.hpp"
+
+namespace velmora {
+
+std::string ragURLFromEnvironment() {
+    const char* value = std::getenv("RAG_SERVICE_URL");
+    if (value && *value) return value;
+    return std::string(build::cloudURL);
+}
+
+App::App(std::string ragURL) : ragURL_(std::move(ragURL)) {}
+
+App::~App() = default;
+
+void App::startup(bool devMode) {
+    devMode_.store(devMode);
+    log::line("startup: beginning");
+    log::line("startup: complete");
+}
+
+void App::shutdown() {}
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+#include "app/entry.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+
+#include "app/app.hpp"
+#include "core/log.hpp"
+#include "platform/paths.hpp"
+
+namespace velmora {
+namespace {
+
+struct Options {
+    bool devServer = false;
+    std::string port = ":8080";
+};
+
+// Accepts -opt and --opt alike, and -opt=value, by turning single-dash long
+// options into double-dash ones before CLI11 sees them.
+std::vector<std::string> normaliseArguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-') arg.insert(0, "-");
+        args.push_back(std::move(arg));
+    }
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last-first
+    return args;
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv) {
+    if (auto folder = platform::logFolder(); !folder.empty()) log::setUp(folder);
+
+    CLI::App parser{"Velmora: a desktop companion for World of Warcraft: The Burning Crusade Classic"};
+    Options options;
+    parser.add_flag("--dev-server", options.devServer, "Run as HTTP dev server for frontend development");
+    parser.add_option("--port", options.port, "Port for dev server")->capture_default_str();
+    try {
+        auto args = normaliseArguments(argc, argv);
+        parser.parse(args);
+    } catch (const CLI::CallForHelp& e) {
+        return parser.exit(e);
+    } catch (const CLI::ParseError& e) {
+        parser.exit(e);
+        std::fputs(parser.help().c_str(), stderr);
+        return 2;
+    }
+
+    App app(ragURLFromEnvironment());
+    if (options.devServer) {
+        log::line("Starting in dev server mode...");
+        log::line("dev server mode is not available in this build");
+        return 1;
+    }
+    std::fputs("Error: window mode is not available in this build; run with --dev-server\n", stderr);
+    return 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+#include "platform/paths.hpp"
+
+#include <cstdlib>
+
+namespace velmora::platform {
+namespace {
+
+std::filesystem::path xdgFolder(const char* variable, const char* homeRelative) {
+    const char* value = std::getenv(variable);
+    // The XDG rules ignore relative values.
+    if (value && *value && value[0] == '/') return value;
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / homeRelative;
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path stateHome() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
+
+std::filesystem::path logFolder() {
+    auto state = stateHome();
+    return state.empty() ? std::filesystem::path{} : state / "velmora";
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,16 @@
+#pragma once
+// The user's folders (XDG base directories on Linux). Each answer is empty when
+// no folder can be named (no HOME and no XDG variable).
+
+#include <filesystem>
+
+namespace velmora::platform {
+
+std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path stateHome();   // $XDG_STATE_HOME or ~/.local/state
+
+// Where the debug log and its failure file live: <state>/velmora.
+std::filesystem::path logFolder();
+
+}  // namespace velmora::platform

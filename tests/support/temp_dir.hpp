@@ -1,0 +1,37 @@
+#pragma once
+// A fresh temporary folder per test, removed afterwards.
+
+#include <filesystem>
+#include <string_view>
+
+namespace velmora::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `content` to path()/relative, creating parent folders.
+    std::filesystem::path write(const std::filesystem::path& relative, std::string_view content) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Captures every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string text() const;
+    bool contains(std::string_view needle) const;
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace velmora::testing
