@@ -35,7 +35,7 @@ std::vector<std::string> normaliseArguments(int argc, char** argv) {
 int runMain(int argc, char** argv) {
     if (auto folder = platform::logFolder(); !folder.empty()) log::setUp(folder);
 
-    CLI::App parser{"Velmora: a desktop companion for World of Warcraft: The Burning Crusade Classic"};
+    CLI::App parser{"Velmora: a desktop companion for World of Warcraft: The Burning Crusade Classic", "velmora"};
     Options options;
     parser.add_flag("--dev-server", options.devServer, "Run as HTTP dev server for frontend development");
     parser.add_option("--port", options.port, "Port for dev server")->capture_default_str();
