@@ -1,0 +1,14 @@
+#include "items/item_db.hpp"
+
+extern "C" const char velmora_item_db_json_begin[];
+extern "C" const char velmora_item_db_json_end[];
+
+namespace velmora::items {
+
+ItemDatabase& builtIn() {
+    static ItemDatabase database(std::string_view(
+        velmora_item_db_json_begin, static_cast<size_t>(velmora_item_db_json_end - velmora_item_db_json_begin)));
+    return database;
+}
+
+}  // namespace velmora::items
