@@ -1,0 +1,72 @@
+#pragma once
+// Watches the addon's SavedVariables files and runs an action once a change
+// has settled. File notifications on the files' folders and a poll of their
+// modification times both feed one debounce timer.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace velmora::watcher {
+
+class FileNotifier;
+
+inline constexpr std::string_view kDataFileName = "VelmoraCompanion.lua";
+
+struct Delays {
+    std::chrono::milliseconds debounce{1000};
+    std::chrono::milliseconds pollInterval{3000};
+};
+
+class Watcher {
+public:
+    Watcher(std::vector<std::filesystem::path> paths, std::function<void()> onChange, Delays delays = {});
+    // Stops the watcher. Neither this nor Stop() may run inside onChange.
+    ~Watcher();
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // Starts the notification and poll tasks; fails when notifications cannot
+    // be set up at all (then nothing runs). A watcher starts at most once.
+    Status Start();
+    // Ends both tasks and cancels a pending change; waits for the tasks (and
+    // an action already running). A second call returns at once.
+    void Stop();
+    // Replaces the watched files while running; the poll sees them next tick.
+    Status SetPaths(std::vector<std::filesystem::path> paths);
+
+private:
+    using Times = std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>>;
+
+    void notificationTask();
+    void pollTask(Times baseline);
+    void timerTask();
+    void debouncedOnChange();
+    void watchFolders(const std::vector<std::filesystem::path>& paths);
+    static Times modificationTimes(const std::vector<std::filesystem::path>& paths);
+
+    const std::function<void()> onChange_;
+    const Delays delays_;
+
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::vector<std::filesystem::path> paths_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;  // the pending debounce timer
+    bool stopped_ = false;
+    bool started_ = false;
+    std::unique_ptr<FileNotifier> notifier_;
+
+    std::thread notificationThread_;
+    std::thread pollThread_;
+    std::thread timerThread_;
+};
+
+}  // namespace velmora::watcher
