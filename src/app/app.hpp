@@ -4,13 +4,17 @@
 // the app_*.cpp files.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "core/result.hpp"
 #include "core/signal_queue.hpp"
 
 namespace velmora {
+
+class WindowHost;
 
 class App {
 public:
@@ -29,7 +33,29 @@ public:
     bool devMode() const { return devMode_.load(); }
     std::atomic<bool>& quitting() { return quitting_; }
 
+    // Window and events (app_window.cpp).
+    // Events to the page: a name and the payload values as a JSON array text.
+    using EventSink = std::function<void(const std::string& name, const std::string& argsJson)>;
+    void setEventSink(EventSink sink);
+    // Sends an event when a sink is set (any thread); `argsJson` is "[]" for none.
+    void emitEvent(const std::string& name, const std::string& argsJson = "[]");
+    // The window the app runs in (the shell's context); nullptr detaches it.
+    void attachWindow(std::shared_ptr<WindowHost> window);
+    std::shared_ptr<WindowHost> window() const;
+    // Set once a tray host shows the icon; while set, closing only hides.
+    std::atomic<bool>& trayReady() { return trayReady_; }
+    // The close rule: true cancels the close (the window is hidden instead).
+    bool onBeforeClose();
+    // The quit request: sets `quitting`, then asks the window to close.
+    void QuitApp();
+    Result<std::string> SelectDirectory();
+
 private:
+    mutable std::mutex windowMu_;
+    std::shared_ptr<WindowHost> window_;
+    EventSink eventSink_;
+    std::atomic<bool> trayReady_{false};
+
     std::string ragURL_;
     SignalQueue dataUpdated_;
     std::atomic<bool> devMode_{false};

@@ -1,0 +1,56 @@
+#include "app/bindings.hpp"
+
+#include <exception>
+
+#include "app/app.hpp"
+#include "core/text.hpp"
+
+namespace velmora {
+
+namespace binding {
+
+std::string argumentCountMessage(std::size_t expected, std::size_t given) {
+    return fmt::format("Expected {} argument{}, got {}", expected, expected == 1 ? "" : "s", given);
+}
+
+std::string argumentTypeMessage(std::size_t position, const char* typeName) {
+    return fmt::format("Expected parameter {} to be of type {}", position, typeName);
+}
+
+}  // namespace binding
+
+// Every operation the page may call. Add a line here when an operation lands.
+Bindings::Bindings(App& app) : app_(app) {
+    bind("QuitApp", &App::QuitApp);
+    bind("SelectDirectory", &App::SelectDirectory);
+}
+
+Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::json& args) const {
+    auto entry = table_.find(name);
+    if (entry == table_.end()) return fail(fmt::format("unknown operation {}", text::quote(name)));
+    try {
+        return entry->second(args);
+    } catch (const std::exception& e) {
+        return fail(fmt::format("{} failed: {}", name, e.what()));
+    }
+}
+
+Result<std::string> Bindings::callJson(std::string_view name, std::string_view argsJson) const {
+    auto args = nlohmann::json::parse(argsJson, nullptr, false);
+    if (args.is_discarded()) return fail("arguments are not valid JSON");
+    auto answer = call(name, args);
+    if (!answer) return std::unexpected(answer.error());
+    // Replacing invalid UTF-8 keeps a stray byte in a game text from failing the call.
+    return answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool Bindings::contains(std::string_view name) const { return table_.find(name) != table_.end(); }
+
+std::vector<std::string> Bindings::names() const {
+    std::vector<std::string> out;
+    out.reserve(table_.size());
+    for (const auto& [name, handler] : table_) out.push_back(name);
+    return out;
+}
+
+}  // namespace velmora
