@@ -4,6 +4,7 @@
 
 #include "app/build_config.hpp"
 #include "core/log.hpp"
+#include "phases/data_folder.hpp"
 
 namespace velmora {
 
@@ -20,6 +21,8 @@ App::~App() = default;
 void App::startup(bool devMode) {
     devMode_.store(devMode);
     log::line("startup: beginning");
+    log::line("startup: initializing phase manager...");
+    initPhaseManager(phases::dataFolderFromEnvironment());
     log::line("startup: complete");
 }
 

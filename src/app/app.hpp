@@ -4,15 +4,25 @@
 // the app_*.cpp files.
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/result.hpp"
 #include "core/signal_queue.hpp"
+#include "phases/phase.hpp"
 
 namespace velmora {
+
+namespace phases {
+class Manager;
+}
+
+// The answer of GetPhaseInfo.
+using PhaseInfo = phases::Info;
 
 class WindowHost;
 
@@ -50,6 +60,19 @@ public:
     void QuitApp();
     Result<std::string> SelectDirectory();
 
+    // Content phases (app_phases.cpp). Before start-up has created the
+    // manager the getters answer null and the changes "phase manager not initialized".
+    std::optional<PhaseInfo> GetPhaseInfo();
+    std::optional<phases::Config> GetPhaseConfig();
+    Status SetCurrentPhase(const std::string& id);
+    Status SetNextPhaseETA(const std::string& eta);
+    Status SetNextPhaseDate(const std::string& date);
+    Status AdvancePhase();
+    // Start-up step: creates the phase manager on `folder`.
+    void initPhaseManager(const std::filesystem::path& folder);
+    // Null until start-up has created it.
+    std::shared_ptr<phases::Manager> phaseManager() const;
+
 private:
     mutable std::mutex windowMu_;
     std::shared_ptr<WindowHost> window_;
@@ -60,6 +83,9 @@ private:
     SignalQueue dataUpdated_;
     std::atomic<bool> devMode_{false};
     std::atomic<bool> quitting_{false};
+
+    mutable std::mutex phaseMu_;  // guards the pointer only; the manager locks itself
+    std::shared_ptr<phases::Manager> phaseManager_;
 };
 
 // `RAG_SERVICE_URL` when set and non-empty, else the built-in cloud address.

@@ -23,6 +23,12 @@ std::string argumentTypeMessage(std::size_t position, const char* typeName) {
 Bindings::Bindings(App& app) : app_(app) {
     bind("QuitApp", &App::QuitApp);
     bind("SelectDirectory", &App::SelectDirectory);
+    bind("GetPhaseInfo", &App::GetPhaseInfo);
+    bind("GetPhaseConfig", &App::GetPhaseConfig);
+    bind("SetCurrentPhase", &App::SetCurrentPhase);
+    bind("SetNextPhaseETA", &App::SetNextPhaseETA);
+    bind("SetNextPhaseDate", &App::SetNextPhaseDate);
+    bind("AdvancePhase", &App::AdvancePhase);
 }
 
 Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::json& args) const {

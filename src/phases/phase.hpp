@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace velmora::phases {
 
 // One content phase, in release order within Config::Phases.
@@ -48,5 +50,19 @@ inline constexpr int64_t kCurrentVersion = 3;
 
 std::vector<Phase> defaultPhases();
 Config defaultConfig(std::string lastUpdated);
+
+// JSON forms (phase_json.cpp), found by argument-dependent lookup wherever the
+// records are visible. Keys in record order; "startDate", "marketNotes" and "nextPhaseETA" of
+// Config are left out when empty. Info always has all four keys, null for
+// missing phases and days.
+void to_json(nlohmann::json& j, const Phase& phase);
+void to_json(nlohmann::ordered_json& j, const Phase& phase);
+void to_json(nlohmann::json& j, const Config& config);
+void to_json(nlohmann::ordered_json& j, const Config& config);
+void to_json(nlohmann::json& j, const Info& info);
+void to_json(nlohmann::ordered_json& j, const Info& info);
+// Answers of the bindings when no manager exists: null.
+void to_json(nlohmann::json& j, const std::optional<Config>& config);
+void to_json(nlohmann::json& j, const std::optional<Info>& info);
 
 }  // namespace velmora::phases

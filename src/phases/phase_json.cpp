@@ -102,6 +102,12 @@ void to_json(nlohmann::json& j, const Config& config) { j = configJson<nlohmann:
 void to_json(nlohmann::ordered_json& j, const Config& config) { j = configJson<nlohmann::ordered_json>(config); }
 void to_json(nlohmann::json& j, const Info& info) { j = infoJson<nlohmann::json>(info); }
 void to_json(nlohmann::ordered_json& j, const Info& info) { j = infoJson<nlohmann::ordered_json>(info); }
+void to_json(nlohmann::json& j, const std::optional<Config>& config) {
+    j = config ? configJson<nlohmann::json>(*config) : nlohmann::json(nullptr);
+}
+void to_json(nlohmann::json& j, const std::optional<Info>& info) {
+    j = info ? infoJson<nlohmann::json>(*info) : nlohmann::json(nullptr);
+}
 
 std::string serialiseConfig(const Config& config) {
     // Texts that came in through the bindings may hold broken UTF-8; replace

@@ -1,26 +1,13 @@
 #pragma once
-// JSON forms of the phase records: the file form of Config and the answers
-// handed to the user interface.
+// The file form of Config (the JSON answers are declared with the records).
 
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "core/result.hpp"
 #include "phases/phase.hpp"
 
 namespace velmora::phases {
-
-// Keys in record order; "startDate", "marketNotes" and "nextPhaseETA" of
-// Config are left out when empty. Info always has all four keys, null for
-// missing phases and days.
-void to_json(nlohmann::json& j, const Phase& phase);
-void to_json(nlohmann::ordered_json& j, const Phase& phase);
-void to_json(nlohmann::json& j, const Config& config);
-void to_json(nlohmann::ordered_json& j, const Config& config);
-void to_json(nlohmann::json& j, const Info& info);
-void to_json(nlohmann::ordered_json& j, const Info& info);
 
 // The file form: two-space indentation, no trailing newline.
 std::string serialiseConfig(const Config& config);

@@ -54,6 +54,10 @@ TEST(PhaseJson, InfoAlwaysHasItsFourKeys) {
     EXPECT_EQ(j["currentPhase"]["id"], "phase2");
     EXPECT_EQ(j["nextPhase"]["startDate"], "2025-06-10");
     EXPECT_EQ(j["daysUntilNext"], 4);
+
+    EXPECT_TRUE(nlohmann::json(std::optional<Info>()).is_null());
+    EXPECT_TRUE(nlohmann::json(std::optional<Config>()).is_null());
+    EXPECT_EQ(nlohmann::json(std::optional<Info>(info)), j);
 }
 
 TEST(PhaseJson, ParseRoundTripsAndToleratesBrokenText) {
