@@ -1,0 +1,157 @@
+// The user's secret protector on Linux: the sealing key is kept by the Secret
+// Service (GNOME Keyring, KWallet, KeePassXC) through libsecret when one
+// answers; otherwise by the key file.
+
+#include <libsecret/secret.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "core/log.hpp"
+#include "platform/linux_sealed_key_file.hpp"
+#include "platform/secret_store.hpp"
+
+namespace velmora::platform {
+namespace {
+
+using detail::KeyRing;
+using detail::SecretKey;
+
+const SecretSchema kKeySchema = {
+    "app.velmora.SettingsKey",
+    SECRET_SCHEMA_NONE,
+    {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+};
+constexpr const char* kPurpose = "settings-key";
+constexpr const char* kLabel = "Velmora settings key";
+
+template <typename T, void (*Free)(T*)>
+struct GFree {
+    void operator()(T* p) const { Free(p); }
+};
+using ErrorPtr = std::unique_ptr<GError, GFree<GError, g_error_free>>;
+using PasswordPtr = std::unique_ptr<gchar, GFree<gchar, secret_password_free>>;
+
+void unrefCancellable(GCancellable* c) { g_object_unref(c); }
+using CancellablePtr = std::unique_ptr<GCancellable, GFree<GCancellable, unrefCancellable>>;
+
+// Without a session bus address GLib would try to launch a bus of its own.
+bool sessionBusReachable() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    struct stat info {};
+    return ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+std::string encodeKey(const SecretKey& key) {
+    std::string text(sodium_base64_encoded_len(SecretKey::kSize, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), key.data(), SecretKey::kSize, sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+std::optional<SecretKey> decodeKey(std::string_view text) {
+    std::string bytes(SecretKey::kSize + 3, '\0');
+    size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+        return std::nullopt;
+    }
+    auto key = SecretKey::fromBytes(std::string_view(bytes).substr(0, length));
+    sodium_memzero(bytes.data(), bytes.size());
+    return key;
+}
+
+Error glibError(const char* context, const ErrorPtr& error) {
+    return Error(fmt::format("{}: {}", context, error ? error->message : "unknown error"));
+}
+
+// Looks the key up, storing a new one when the service has none. Blocking;
+// ends early when `cancel` fires.
+Result<SecretKey> fetchServiceKey(GCancellable* cancel) {
+    GError* raw = nullptr;
+    PasswordPtr stored(secret_password_lookup_sync(&kKeySchema, cancel, &raw, "purpose", kPurpose, nullptr));
+    ErrorPtr error(raw);
+    if (error) return fail(glibError("Secret Service lookup", error));
+    if (stored) {
+        auto key = decodeKey(stored.get());
+        if (!key) return fail("Secret Service holds a damaged settings key");
+        return std::move(*key);
+    }
+    SecretKey key;
+    auto text = encodeKey(key);
+    raw = nullptr;
+    gboolean ok = secret_password_store_sync(&kKeySchema, SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), cancel,
+                                             &raw, "purpose", kPurpose, nullptr);
+    sodium_memzero(text.data(), text.size());
+    error.reset(raw);
+    if (!ok) return fail(glibError("Secret Service store", error));
+    return key;
+}
+
+// Runs fetchServiceKey on a thread of its own and waits at most `timeout`: a
+// bus that accepts but never answers, or an unlock prompt nobody answers,
+// must not hold up the caller. The thread finishes on its own afterwards.
+Result<SecretKey> serviceKeyWithin(std::chrono::milliseconds timeout) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Result<SecretKey>> result;
+        CancellablePtr cancel{g_cancellable_new()};
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared] {
+        auto result = fetchServiceKey(shared->cancel.get());
+        std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->done.notify_all();
+    }).detach();
+
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_for(lock, timeout, [&] { return shared->result.has_value(); })) {
+        g_cancellable_cancel(shared->cancel.get());
+        return fail("Secret Service did not answer in time");
+    }
+    return std::move(*shared->result);
+}
+
+Result<KeyRing> findUserKeys(const std::filesystem::path& keyFile, std::chrono::milliseconds timeout,
+                             std::optional<std::optional<SecretKey>>& serviceKey) {
+    if (!serviceKey) {
+        if (!sessionBusReachable()) {
+            serviceKey.emplace();
+        } else if (auto key = serviceKeyWithin(timeout)) {
+            serviceKey.emplace(std::move(*key));
+        } else {
+            log::info("Secret Service unavailable ({}); secrets are sealed with the key file", key.error().message());
+            serviceKey.emplace();
+        }
+    }
+    if (*serviceKey) {
+        KeyRing ring{**serviceKey};
+        // Values sealed while the service was away open with the file's key.
+        if (auto fileKey = detail::readKeyFile(keyFile)) ring.push_back(std::move(*fileKey));
+        return ring;
+    }
+    auto fileKey = detail::loadOrCreateKeyFile(keyFile);
+    if (!fileKey) return fail(fileKey.error());
+    return KeyRing{std::move(*fileKey)};
+}
+
+}  // namespace
+
+std::shared_ptr<SecretProtector> userSecretProtector(std::filesystem::path keyFile, std::chrono::milliseconds timeout) {
+    // The service is asked once per protector; the key file is looked for
+    // again after a failure (it may become writable).
+    auto serviceKey = std::make_shared<std::optional<std::optional<SecretKey>>>();
+    return std::make_shared<detail::SealingProtector>(
+        [file = std::move(keyFile), timeout, serviceKey]() { return findUserKeys(file, timeout, *serviceKey); });
+}
+
+}  // namespace velmora::platform
