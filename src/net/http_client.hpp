@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,11 @@ struct Request {
     std::string body;
     // Overall limit for the whole exchange (connect, send, receive).
     std::chrono::milliseconds timeout{60'000};
-    // Bodies larger than this fail the request instead of exhausting memory.
+    // Bodies larger than this fail the request instead of exhausting memory
+    // (counted for onData transfers too).
     size_t maxResponseBytes = 64 * 1024 * 1024;
+    // Follow up to 5 redirects (http and https only); off by default.
+    bool followRedirects = false;
     // Called as body bytes arrive: (bytes so far, Content-Length or -1).
     // Return false to abort the transfer.
     std::function<bool(int64_t received, int64_t total)> onProgress;
