@@ -1,0 +1,120 @@
+#include "store/secret_value.hpp"
+#include "store_fixture.hpp"
+
+namespace velmora::store::testing {
+namespace {
+
+TEST_F(StoreTest, MissingAndEmptySettingsReadAsEmpty) {
+    open();
+    for (const char* key : {"main_character", "auth_token", "api_key_groq"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(db->GetSetting(key).value(), "");
+        ASSERT_TRUE(db->SetSetting(key, ""));
+        EXPECT_EQ(db->GetSetting(key).value(), "");
+    }
+    RawFile raw(dbFile());
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM settings WHERE value = ''"), 3);
+}
+
+TEST_F(StoreTest, SettingIsReplacedInPlace) {
+    open();
+    ASSERT_TRUE(db->SetSetting("llm_provider", "claude"));
+    ASSERT_TRUE(db->SetSetting("llm_provider", "groq"));
+    EXPECT_EQ(db->GetSetting("llm_provider").value(), "groq");
+    RawFile raw(dbFile());
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM settings"), 1);
+    EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'llm_provider'"), "groq");
+}
+
+TEST_F(StoreTest, SecretsAreSealedInTheFileAndReadBack) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"auth_token", "eyJhbGciOiJIUzI1NiJ9.token-4711", true},
+        {"api_key_openai", "sk-proj-Secret0123456789", true},
+        {"api_key_anything_new", "key-with-unicode-\xc3\xa9", true},
+        {"auth_user", "{\"name\":\"plainUser4711\"}", false},
+        {"device_id", "0b0c6f0e-3c3a-4a5e-9f5e-0d2b6a7d9c11", false},
+    };
+    open();
+    for (const auto& c : cases) ASSERT_TRUE(db->SetSetting(c.key, c.value));
+    RawFile raw(dbFile());
+    auto bytes = fileBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(db->GetSetting(c.key).value(), c.value);
+        auto stored = raw.text(std::string("SELECT value FROM settings WHERE key = '") + c.key + "'");
+        EXPECT_EQ(stored.starts_with(kProtectedMarker), c.secret);
+        EXPECT_EQ(bytes.find(c.value) != std::string::npos, !c.secret);
+    }
+}
+
+TEST_F(StoreTest, SameSecretSealsDifferentlyEachTime) {
+    open();
+    ASSERT_TRUE(db->SetSetting("api_key_groq", "gsk_same"));
+    RawFile raw(dbFile());
+    auto first = raw.text("SELECT value FROM settings WHERE key = 'api_key_groq'");
+    ASSERT_TRUE(db->SetSetting("api_key_groq", "gsk_same"));
+    EXPECT_NE(raw.text("SELECT value FROM settings WHERE key = 'api_key_groq'"), first);
+}
+
+TEST_F(StoreTest, LegacyClearSecretIsReadAndSealedAtNextWrite) {
+    open();
+    const std::string legacy = "legacy-clear-token-8d1f2e";
+    {
+        RawFile raw(dbFile());
+        raw.exec("INSERT INTO settings (key, value) VALUES ('auth_token', '" + legacy + "')");
+    }
+    EXPECT_EQ(db->GetSetting("auth_token").value(), legacy);
+
+    ASSERT_TRUE(db->SetSetting("auth_token", "new-token-77"));
+    EXPECT_EQ(db->GetSetting("auth_token").value(), "new-token-77");
+    RawFile raw(dbFile());
+    EXPECT_TRUE(raw.text("SELECT value FROM settings WHERE key = 'auth_token'").starts_with(kProtectedMarker));
+    ASSERT_TRUE(db->Close());
+    auto bytes = fileBytes();
+    EXPECT_EQ(bytes.find(legacy), std::string::npos);
+    EXPECT_EQ(bytes.find("new-token-77"), std::string::npos);
+}
+
+TEST_F(StoreTest, SecretThatCannotBeUnsealedReadsEmpty) {
+    open();
+    ASSERT_TRUE(db->SetSetting("auth_token", "tok-for-user-a"));
+    ASSERT_TRUE(db->SetSetting("api_key_claude_api", "sk-ant-a"));
+    ASSERT_TRUE(db->Close());
+
+    // The same file opened by someone holding another key (a copied file, a lost key).
+    velmora::testing::LogCapture log;
+    auto other = Database::New(Options{.configHome = configHome(),
+                                       .protector = platform::keyFileProtector(dir.path() / "other.key"),
+                                       .clock = &clock});
+    ASSERT_TRUE(other);
+    EXPECT_EQ((*other)->GetSetting("auth_token").value(), "");
+    EXPECT_EQ((*other)->GetSetting("api_key_claude_api").value(), "");
+    EXPECT_TRUE(log.contains("Warning: stored secret auth_token cannot be read"));
+    EXPECT_FALSE(log.contains("tok-for-user-a"));
+
+    // Damaged protected values read as empty too.
+    RawFile raw(dbFile());
+    raw.exec("INSERT INTO settings (key, value) VALUES ('api_key_groq', '" + std::string(kProtectedMarker) +
+             "!!not base64!!'), ('api_key_openai', '" + std::string(kProtectedMarker) + "AAAA')");
+    EXPECT_EQ((*other)->GetSetting("api_key_groq").value(), "");
+    EXPECT_EQ((*other)->GetSetting("api_key_openai").value(), "");
+}
+
+TEST_F(StoreTest, SecretIsNotStoredWhenItCannotBeSealed) {
+    // The key file's folder cannot be created: a file stands in its way.
+    dir.write("data", "x");
+    open();
+    auto status = db->SetSetting("auth_token", "must-not-leak");
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(status.error().message().starts_with("failed to protect secret: ")) << status.error().message();
+    EXPECT_EQ(db->GetSetting("auth_token").value(), "");
+    EXPECT_EQ(fileBytes().find("must-not-leak"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora::store::testing
