@@ -21,11 +21,12 @@ App::~App() = default;
 void App::startup(bool devMode) {
     devMode_.store(devMode);
     log::line("startup: beginning");
+    initDatabase();
     log::line("startup: initializing phase manager...");
     initPhaseManager(phases::dataFolderFromEnvironment());
     log::line("startup: complete");
 }
 
-void App::shutdown() {}
+void App::shutdown() { closeDatabase(); }
 
 }  // namespace velmora

@@ -20,6 +20,9 @@ namespace velmora {
 namespace phases {
 class Manager;
 }
+namespace store {
+class Database;
+}
 
 // The answer of GetPhaseInfo.
 using PhaseInfo = phases::Info;
@@ -73,6 +76,14 @@ public:
     // Null until start-up has created it.
     std::shared_ptr<phases::Manager> phaseManager() const;
 
+    // Local database (app_store.cpp). Start-up step: opens it, or logs why it
+    // cannot and leaves it absent.
+    void initDatabase();
+    // Shutdown step: closes it when open.
+    void closeDatabase();
+    // Null when the database could not be opened or start-up has not got there.
+    std::shared_ptr<store::Database> db() const;
+
 private:
     mutable std::mutex windowMu_;
     std::shared_ptr<WindowHost> window_;
@@ -86,6 +97,9 @@ private:
 
     mutable std::mutex phaseMu_;  // guards the pointer only; the manager locks itself
     std::shared_ptr<phases::Manager> phaseManager_;
+
+    mutable std::mutex dbMu_;  // guards the pointer only; the database locks itself
+    std::shared_ptr<store::Database> db_;
 };
 
 // `RAG_SERVICE_URL` when set and non-empty, else the built-in cloud address.
