@@ -18,6 +18,9 @@
 namespace velmora::platform {
 class SecretProtector;
 }
+namespace velmora::model {
+struct AccountData;
+}
 
 namespace velmora::store {
 
@@ -102,6 +105,8 @@ public:
     // All-or-nothing: one row per character not recorded in the last 300
     // seconds, and always one `_total_` row.
     Status RecordGoldSnapshot(std::span<const CharacterGold> characters, int64_t totalGold);
+    // The same for every character of the model and its TotalGold.
+    Status RecordGoldSnapshot(const model::AccountData& account);
     // The `_total_` rows newer than `days` calendar days before now (local
     // time), oldest first.
     Result<std::vector<GoldSnapshot>> GetGoldHistory(int days);
@@ -109,6 +114,8 @@ public:
     // Replaces the cached model unless the new one looks worse: zero total
     // gold with no more characters and scan items than a cached model with gold.
     Status CacheAccountData(const AccountSummary& summary, std::string_view json);
+    // `json` is the model's JSON form; a null model does nothing.
+    Status CacheAccountData(const model::AccountData* account, std::string_view json);
     Result<CachedAccount> GetCachedAccountData();
 
     Status CreateChatSession(std::string_view id, std::string_view title);
