@@ -37,6 +37,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // State shared with curl's callbacks for one transfer.
 struct Transfer {
     const Request* request = nullptr;
+    CURL* curl = nullptr;
+    bool responseSeen = false;
     Response response;
     int64_t received = 0;
     bool tooLarge = false;
@@ -66,10 +68,22 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+// Hands the final response's status to onResponse, once.
+bool announceResponse(Transfer& transfer) {
+    if (transfer.responseSeen || !transfer.request->onResponse) return true;
+    transfer.responseSeen = true;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    return transfer.request->onResponse(transfer.response.status, transfer.response.contentLength);
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const Request& request = *transfer->request;
     const size_t length = size * count;
+    if (!announceResponse(*transfer)) {
+        transfer->aborted = true;
+        return 0;
+    }
     transfer->received += static_cast<int64_t>(length);
     if (static_cast<uint64_t>(transfer->received) > request.maxResponseBytes) {
         transfer->tooLarge = true;
@@ -90,6 +104,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (!transfer->request->cancel.stop_requested()) return 0;
+    transfer->aborted = true;
+    return 1;
+}
+
 Status configure(CURL* curl, const Request& request, Transfer& transfer, curl_slist* headers) {
     CURLcode code = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
@@ -105,6 +126,11 @@ Status configure(CURL* curl, const Request& request, Transfer& transfer, curl_sl
     set(CURLOPT_WRITEFUNCTION, &onBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxResponseBytes));
+    if (request.cancel.stop_possible()) {
+        set(CURLOPT_XFERINFOFUNCTION, &onTransferInfo);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
     if (request.followRedirects) {
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 5L);
@@ -181,6 +207,7 @@ Result<Response> perform(const Request& request) {
 
     Transfer transfer;
     transfer.request = &request;
+    transfer.curl = curl.get();
     if (auto configured = configure(curl.get(), request, transfer, headers.get()); !configured) {
         return fail(configured.error());
     }
@@ -189,6 +216,8 @@ Result<Response> perform(const Request& request) {
     if (transfer.tooLarge) return fail(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
     if (transfer.aborted) return fail(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
     if (code != CURLE_OK) return fail(curl_easy_strerror(code));
+    // A response without a body still announces itself.
+    if (!announceResponse(transfer)) return fail(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
 
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,13 @@ struct Request {
     std::function<bool(int64_t received, int64_t total)> onProgress;
     // When set, body bytes are handed here instead of being kept in Response::body.
     std::function<bool(std::string_view chunk)> onData;
+    // Called once when the final response's status and headers have arrived,
+    // before any of its body: (status, Content-Length or -1). Return false to
+    // abort the transfer.
+    std::function<bool(long status, int64_t contentLength)> onResponse;
+    // A stop request aborts the transfer within about a second, also while it
+    // waits for the server.
+    std::stop_token cancel;
 };
 
 struct Response {

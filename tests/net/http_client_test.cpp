@@ -324,6 +324,71 @@ TEST_F(HttpClientTest, ConcurrentRequestsFromManyThreads) {
     EXPECT_EQ(good.load(), 40);
 }
 
+TEST_F(HttpClientTest, OnResponseSeesTheFinalStatusOnceBeforeTheBody) {
+    struct Case {
+        std::string path;
+        bool follow;
+        long status;
+        bool accept;
+    };
+    const Case cases[] = {
+        {"/sized", false, 200, true},
+        {"/chunked", false, 200, true},
+        {"/status/404", false, 404, false},
+        {"/status/204", false, 204, true},  // no body: announced after the exchange
+        {"/redirect", true, 200, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> calls;
+        Request request{.url = server_.url(c.path)};
+        request.followRedirects = c.follow;
+        request.onResponse = [&](long status, int64_t length) {
+            calls.push_back("response " + std::to_string(status) + " " + std::to_string(length));
+            return c.accept;
+        };
+        request.onData = [&](std::string_view) {
+            if (calls.empty() || calls.back() != "data") calls.push_back("data");
+            return true;
+        };
+        auto response = perform(request);
+        ASSERT_FALSE(calls.empty()) << c.path;
+        EXPECT_TRUE(calls[0].starts_with("response " + std::to_string(c.status) + " ")) << c.path << calls[0];
+        if (c.path == "/sized") {
+            EXPECT_EQ(calls[0], "response 200 300000");
+        } else if (c.path == "/chunked") {
+            EXPECT_EQ(calls[0], "response 200 -1");
+        }
+        if (c.accept) {
+            ASSERT_TRUE(response) << c.path << ": " << response.error().message();
+            EXPECT_EQ(response->status, c.status);
+            EXPECT_LE(calls.size(), 2u) << c.path;
+        } else {
+            ASSERT_FALSE(response) << c.path;
+            EXPECT_EQ(response.error().message(), "Operation was aborted by an application callback");
+            EXPECT_EQ(calls.size(), 1u) << "no body after a refused response";
+        }
+    }
+}
+
+TEST_F(HttpClientTest, CancelAbortsATransferThatWaits) {
+    std::stop_source early;
+    early.request_stop();
+    auto refused = perform({.url = server_.url("/sized"), .cancel = early.get_token()});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Operation was aborted by an application callback");
+
+    std::stop_source later;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        later.request_stop();
+    });
+    // Without the cancel this would end only with the server's 30-second stall.
+    auto response = perform({.url = server_.url("/slow"), .timeout = 60s, .cancel = later.get_token()});
+    canceller.join();
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().message(), "Operation was aborted by an application callback");
+}
+
 TEST(Escaping, PathSegmentsAndQueryValues) {
     struct Case {
         std::string input, segment, query;
