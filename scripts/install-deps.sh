@@ -8,7 +8,7 @@ packages=(
   liblua5.1-0-dev lua5.1 libsqlite3-dev libcurl4-openssl-dev libsodium-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth minisign
+  xvfb xauth minisign dbus-daemon
 )
 
 missing=()

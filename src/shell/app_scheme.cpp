@@ -1,0 +1,57 @@
+#include "shell/app_scheme.hpp"
+
+#include <string>
+
+#include "shell/embedded_files.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace velmora::shell {
+namespace {
+
+// The page's files, then the icons (the page may show the emblem). A path
+// without extension is a route of the single-page front end: its index.
+const EmbeddedFile* lookup(std::string_view path) {
+    if (auto* file = findEmbedded(pageFiles(), path)) return file;
+    if (auto* file = findEmbedded(iconFiles(), path)) return file;
+    auto slash = path.rfind('/');
+    if (path.find('.', slash == std::string_view::npos ? 0 : slash) == std::string_view::npos)
+        return findEmbedded(pageFiles(), "/index.html");
+    return nullptr;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+    const EmbeddedFile* file = nullptr;
+    if (isAppURI(uri)) {
+        GCharPtr path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
+        if (path) file = lookup(path.get());
+    }
+    if (!file) {
+        GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.data()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
+        return;
+    }
+    auto stream = GObjectPtr<GInputStream>::adopt(
+        g_memory_input_stream_new_from_data(file->data.data(), static_cast<gssize>(file->data.size()), nullptr));
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->data.size())));
+    std::string type(mimeTypeFor(file->path));
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+bool isAppURI(std::string_view uri) {
+    return uri.size() > kAppOrigin.size() && uri.starts_with(kAppOrigin) && uri[kAppOrigin.size()] == '/';
+}
+
+void registerAppScheme(WebKitWebContext* context) {
+    std::string scheme(kAppScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+}
+
+}  // namespace velmora::shell

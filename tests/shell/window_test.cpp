@@ -1,0 +1,258 @@
+// The real window under a private X server: the page's bridge, events, the
+// close and quit rules, the tray, the folder chooser and a screenshot.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "gui_harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::Environment;
+
+// Generous: the machine may be loaded, and the first page load starts WebKit.
+constexpr auto kStep = 60s;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.display().size()) GTEST_SKIP() << "Xvfb is not available";
+    }
+
+    // Starts the program; `busAddress` empty means no session bus at all.
+    void start(const std::string& busAddress = "unix:path=/nonexistent/velmora-test-bus") {
+        auto sanitizer = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "");
+        Environment env{
+            {"DISPLAY", display.display()},
+            {"HOME", home.path().string()},
+            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+            {"XDG_DATA_HOME", (home.path() / "data").string()},
+            {"XDG_STATE_HOME", (home.path() / "state").string()},
+            {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+            {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+            {"NO_AT_BRIDGE", "1"},
+            {"GTK_A11Y", "none"},
+            // Paints the page through the window itself, so a screen grab sees it.
+            {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+            // GTK and WebKit keep caches for the life of the process; only the
+            // program's own code is checked for leaks, by the unit tests.
+            {"ASAN_OPTIONS", sanitizer + (sanitizer.empty() ? "" : ":") + "detect_leaks=0"},
+        };
+        for (const auto& extra : extraEnv) env.push_back(extra);
+        probe = std::make_unique<Child>(std::vector<std::string>{VELMORA_SHELL_PROBE}, env);
+        ASSERT_TRUE(probe->started());
+        auto ready = probe->readLine(kStep);
+        ASSERT_TRUE(ready) << "the page did not load:\n" << probe->errors();
+        ASSERT_EQ(json::parse(*ready).value("ready", false), true) << *ready;
+    }
+
+    json command(const std::string& line) {
+        EXPECT_TRUE(probe->send(line));
+        auto answer = probe->readLine(kStep);
+        EXPECT_TRUE(answer) << "no answer to " << line << "\n" << probe->errors();
+        return answer ? json::parse(*answer, nullptr, false) : json();
+    }
+
+    json script(const std::string& body) {
+        auto answer = command("js " + json(body).dump());
+        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+        return answer.value("value", json());
+    }
+
+    // The program ended: its exit status and its last line.
+    void expectCleanEnd(bool quitting) {
+        json ended;
+        std::optional<std::string> last;
+        // Answers to commands sent just before may still come first.
+        while ((last = probe->readLine(kStep))) {
+            ended = json::parse(*last, nullptr, false);
+            if (ended.value("ended", false)) break;
+        }
+        ASSERT_TRUE(last) << probe->errors();
+        EXPECT_EQ(ended.value("ended", false), true) << *last;
+        EXPECT_EQ(ended.value("ok", false), true) << *last;
+        EXPECT_EQ(ended.value("quitting", !quitting), quitting) << *last;
+        auto status = probe->wait(kStep);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(*status, 0);
+    }
+
+    testing::VirtualDisplay display;
+    testing::TempDir home;
+    Environment extraEnv;
+    std::unique_ptr<Child> probe;
+};
+
+// Settles a call into {ok, value} or {ok, reason} so one script reports many.
+constexpr const char* kSettle =
+    "const settle = (p) => p.then((value) => ({ ok: true, value }), (reason) => ({ ok: false, reason }));";
+
+TEST_F(WindowTest, BridgeAnswersFailsAndRejectsCalls) {
+    start();
+    auto results = script(std::string(kSettle) + R"(
+        return {
+          good: await settle(velmora.call("TestDays", [3])),
+          failing: await settle(velmora.call("TestFail", ["boom: the operation failed"])),
+          wrongType: await settle(velmora.call("TestDays", ["thirty"])),
+          unknown: await settle(velmora.call("NoSuchOperation", [])),
+          empty: await settle(velmora.call("TestEmpty", [])),
+          nothing: await settle(velmora.call("TestEmit", ["data-updated", "[]"])),
+          runs: await velmora.call("TestRuns"),
+          listed: velmora.operations.includes("QuitApp") && velmora.operations.includes("TestDays"),
+        };)");
+    EXPECT_EQ(results["good"], json::parse(R"({"ok":true,"value":3})"));
+    EXPECT_EQ(results["failing"], json::parse(R"({"ok":false,"reason":"boom: the operation failed"})"));
+    EXPECT_EQ(results["wrongType"],
+              json::parse(R"({"ok":false,"reason":"Expected parameter 1 to be of type integer"})"));
+    EXPECT_EQ(results["unknown"], json::parse(R"({"ok":false,"reason":"unknown operation \"NoSuchOperation\""})"));
+    EXPECT_EQ(results["empty"], json::parse(R"({"ok":true,"value":[]})"));
+    EXPECT_EQ(results["nothing"], json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(results["runs"], 1) << "the call with a word for an integer must not run";
+    EXPECT_EQ(results["listed"], true);
+
+    // Both calls must be inside the program at once for either to answer.
+    auto overlapping = script(std::string(kSettle) + R"(
+        return await Promise.all([settle(velmora.call("TestRendezvous")), settle(velmora.call("TestRendezvous"))]);)");
+    EXPECT_EQ(overlapping, json::parse(R"([{"ok":true,"value":true},{"ok":true,"value":true}])"));
+}
+
+TEST_F(WindowTest, EventsReachSubscribersWithTheirPayload) {
+    start();
+    auto received = script(R"(
+        const wait = (name) => new Promise((resolve) => { const off = velmora.on(name, (...args) => { off(); resolve(args); }); });
+        const progress = wait("update-progress");
+        const updated = wait("data-updated");
+        await velmora.call("TestEmit", ["update-progress", '[{"status":"downloading","percent":44}]']);
+        await velmora.call("TestEmit", ["data-updated", "[]"]);
+        return { progress: await progress, updated: await updated };)");
+    EXPECT_EQ(received["progress"], json::parse(R"([{"percent":44,"status":"downloading"}])"));
+    EXPECT_EQ(received["updated"], json::array());
+}
+
+TEST_F(WindowTest, PageCannotLeaveItsOriginAndLinksOpenInTheBrowser) {
+    // A stand-in default browser: records the address it is asked to open.
+    auto opened = home.path() / "opened.txt";
+    auto browser = home.write("bin/fake-browser", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    home.write("data/applications/fake-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=" + browser.string() +
+                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    home.write("config/mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+               "x-scheme-handler/http=fake-browser.desktop\n");
+    start();
+
+    auto stayed = script(R"(
+        window.location.href = "https://example.invalid/elsewhere";
+        await new Promise((r) => setTimeout(r, 500));
+        const link = document.createElement("a");
+        link.href = "https://example.invalid/item?id=1";
+        document.body.append(link);
+        link.click();
+        await new Promise((r) => setTimeout(r, 500));
+        return location.href;)");
+    EXPECT_EQ(stayed, "velmora://app/index.html");
+
+    std::string url;
+    for (int i = 0; i < 200 && url.empty(); ++i) {
+        std::ifstream in(opened);
+        std::getline(in, url);
+        if (url.empty()) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(url, "https://example.invalid/item?id=1") << "only the clicked link opens, in the browser";
+}
+
+TEST_F(WindowTest, CloseBeforeTheTrayIsReadyEndsTheProgram) {
+    start();
+    EXPECT_EQ(command("tray-ready")["value"], false);
+    command("close");
+    expectCleanEnd(false);
+}
+
+TEST_F(WindowTest, QuitAppEndsTheProgramWithStatusZero) {
+    start();
+    // Not awaited: the window goes away before the call could answer.
+    probe->send("js " + json("velmora.call('QuitApp'); return true;").dump());
+    expectCleanEnd(true);
+}
+
+TEST_F(WindowTest, ControlQReachesQuitApp) {
+    start();
+    command("ctrl-q");
+    expectCleanEnd(true);
+}
+
+TEST_F(WindowTest, WithATrayHostCloseHidesAndTheMenuShowsAndQuits) {
+    testing::SessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+    testing::FakeTrayHost host(bus.address());
+    ASSERT_TRUE(host.running());
+    start(bus.address());
+
+    bool ready = false;
+    for (int i = 0; i < 300 && !ready; ++i) {
+        ready = command("tray-ready")["value"] == true;
+        if (!ready) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(ready) << probe->errors();
+    EXPECT_EQ(host.registrations(), 1);
+
+    command("close");
+    EXPECT_EQ(command("visible")["value"], false) << "closing hides the window to the tray";
+    EXPECT_FALSE(probe->wait(500ms)) << "the program keeps running";
+    EXPECT_EQ(command("tray Show")["ok"], true);
+    EXPECT_EQ(command("visible")["value"], true);
+    EXPECT_EQ(command("tray Quit")["ok"], true);
+    expectCleanEnd(true);
+}
+
+TEST_F(WindowTest, SelectDirectoryShowsTheFolderChooser) {
+    start();
+    auto folder = home.path() / "World of Warcraft" / "_anniversary_";
+    std::filesystem::create_directories(folder);
+    for (const std::string& choice : {folder.string(), std::string()}) {
+        SCOPED_TRACE(choice.empty() ? "cancel" : "choose");
+        script("window.pick = velmora.call('SelectDirectory'); return true;");
+        json answered;
+        for (int i = 0; i < 200; ++i) {
+            answered = command("chooser " + choice);
+            if (answered["ok"] == true) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(answered["value"], "Select WoW Installation Folder") << answered.dump();
+        EXPECT_EQ(script("return await window.pick;"), choice);
+    }
+}
+
+TEST_F(WindowTest, ScreenshotShowsThePageOnTheWindowBackground) {
+    start();
+    // The page has painted once the call list is filled in.
+    script("while (!document.querySelector('#operations li')) await new Promise((r) => setTimeout(r, 50)); "
+           "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+    std::string path = VELMORA_SCREENSHOT;
+    ASSERT_EQ(command("shot " + path)["ok"], true);
+    GError* error = nullptr;
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+    // A point of the window below the page's content shows the background colour.
+    int stride = gdk_pixbuf_get_rowstride(shot);
+    int channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 760 * stride + 1200 * channels;
+    EXPECT_EQ(pixel[0], 0x1B);
+    EXPECT_EQ(pixel[1], 0x26);
+    EXPECT_EQ(pixel[2], 0x36);
+    g_object_unref(shot);
+}
+
+}  // namespace
+}  // namespace velmora
