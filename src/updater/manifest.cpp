@@ -46,19 +46,25 @@ Result<Manifest> parseManifest(std::string_view text) {
     return manifest;
 }
 
-std::string toJson(const UpdateInfo& info) {
-    json out = {
-        {"available", info.Available},       {"currentVersion", info.CurrentVersion},
+void to_json(json& out, const UpdateInfo& info) {
+    out = {
+        {"available", info.Available},         {"currentVersion", info.CurrentVersion},
         {"latestVersion", info.LatestVersion}, {"releaseNotes", info.ReleaseNotes},
-        {"downloadURL", info.DownloadURL},   {"publishedAt", info.PublishedAt},
+        {"downloadURL", info.DownloadURL},     {"publishedAt", info.PublishedAt},
     };
-    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void to_json(json& out, const UpdateProgress& progress) {
+    out = {{"stage", progress.Stage}, {"percent", progress.Percent}, {"message", progress.Message}};
+    if (!progress.Error.empty()) out["error"] = progress.Error;
+}
+
+std::string toJson(const UpdateInfo& info) {
+    return json(info).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string toJson(const UpdateProgress& progress) {
-    json out = {{"stage", progress.Stage}, {"percent", progress.Percent}, {"message", progress.Message}};
-    if (!progress.Error.empty()) out["error"] = progress.Error;
-    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+    return json(progress).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace velmora::updater

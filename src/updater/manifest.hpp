@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/result.hpp"
 
 namespace velmora::updater {
@@ -38,6 +40,10 @@ struct UpdateProgress {
 
 Result<Manifest> parseManifest(std::string_view json);
 
+// JSON forms, found by argument-dependent lookup wherever nlohmann/json.hpp is
+// included; toJson gives the same as text.
+void to_json(nlohmann::json& out, const UpdateInfo& info);
+void to_json(nlohmann::json& out, const UpdateProgress& progress);
 std::string toJson(const UpdateInfo& info);
 std::string toJson(const UpdateProgress& progress);
 

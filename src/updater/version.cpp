@@ -26,7 +26,7 @@ int64_t leadingNumber(std::string_view part) {
 }
 
 std::array<int64_t, 3> firstThreeParts(std::string_view version) {
-    if (!version.empty() && version.front() == 'v') version.remove_prefix(1);
+    version = bareVersion(version);
     std::array<int64_t, 3> parts{};
     for (size_t index = 0; index < parts.size(); ++index) {
         size_t dot = version.find('.');
@@ -38,6 +38,11 @@ std::array<int64_t, 3> firstThreeParts(std::string_view version) {
 }
 
 }  // namespace
+
+std::string_view bareVersion(std::string_view version) {
+    if (!version.empty() && version.front() == 'v') version.remove_prefix(1);
+    return version;
+}
 
 bool compareVersions(std::string_view current, std::string_view latest) {
     auto have = firstThreeParts(current);

@@ -10,4 +10,7 @@ namespace velmora::updater {
 // leading "v" is ignored.
 bool compareVersions(std::string_view current, std::string_view latest);
 
+// The version without one leading "v", for texts that print their own "v".
+std::string_view bareVersion(std::string_view version);
+
 }  // namespace velmora::updater
