@@ -1,0 +1,191 @@
+#include "cloud/client.hpp"
+
+#include <mutex>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "cloud/json_read.hpp"
+#include "model/account_json_value.hpp"
+#include "net/http_client.hpp"
+
+namespace velmora::cloud {
+
+using nlohmann::json;
+
+namespace {
+
+// Game texts may hold invalid UTF-8; the service gets U+FFFD instead.
+std::string dumpBody(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string statusMessage(std::string_view format, long status) {
+    return fmt::format(fmt::runtime(format), status);
+}
+
+}  // namespace
+
+std::string escapeSegment(std::string_view value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kept = "-_.~$&+:=@";
+    std::string out;
+    out.reserve(value.size());
+    for (char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alnum || kept.find(ch) != std::string_view::npos) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+Client::Client(std::string baseURL, std::chrono::milliseconds timeout)
+    : baseURL_(std::move(baseURL)), timeout_(timeout) {}
+
+void Client::SetAuthToken(std::string token) {
+    std::unique_lock lock(mu_);
+    authToken_ = std::move(token);
+}
+
+std::string Client::GetAuthToken() const {
+    std::shared_lock lock(mu_);
+    return authToken_;
+}
+
+Result<net::Response> Client::send(std::string_view method, std::string_view path, const std::string* body,
+                                   const std::string& token) const {
+    net::Request request;
+    request.method = std::string(method);
+    request.url = baseURL_ + std::string(path);
+    request.timeout = timeout_;
+    request.headers.push_back({"Accept", "application/json"});
+    if (body) {
+        request.body = *body;
+        request.headers.push_back({"Content-Type", "application/json"});
+    }
+    if (!token.empty()) request.headers.push_back({"Authorization", "Bearer " + token});
+    return net::perform(request);
+}
+
+Status Client::HealthCheck() const {
+    auto response = send("GET", "/health", nullptr, {});
+    if (!response) return failWrapped("health check failed", response.error());
+    if (response->status != 200) return fail(statusMessage("service unhealthy: status {}", response->status));
+    return {};
+}
+
+Result<DeviceAuthResponse> Client::DeviceAuth(std::string_view deviceID) const {
+    const std::string body = dumpBody(json{{"device_id", deviceID}});
+    auto response = send("POST", "/auth/device", &body, {});
+    if (!response) return failWrapped("failed to send request", response.error());
+    if (response->status != 200) return fail(statusMessage("device auth failed: status {}", response->status));
+    auto decoded = jsonread::decode<DeviceAuthResponse>(response->body);
+    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    return decoded;
+}
+
+TokenStatus Client::ValidateToken() const {
+    const std::string token = GetAuthToken();
+    if (token.empty()) return TokenStatus::TokenInvalid;
+    auto response = send("GET", "/auth/me", nullptr, token);
+    if (!response) return TokenStatus::TokenUnverified;
+    if (response->status == 200) return TokenStatus::TokenValid;
+    if (response->status == 401 || response->status == 403) return TokenStatus::TokenInvalid;
+    return TokenStatus::TokenUnverified;
+}
+
+Result<std::optional<UserInfo>> Client::FetchUser() const {
+    const std::string token = GetAuthToken();
+    if (token.empty()) return fail("no auth token");
+    auto response = send("GET", "/auth/me", nullptr, token);
+    if (!response) return fail(response.error());
+    if (response->status == 401) return fail("token invalid or expired");
+    if (response->status != 200) return fail(statusMessage("unexpected status {}", response->status));
+    auto user = jsonread::decode<UserInfo>(response->body);
+    if (!user) return fail(user.error());
+    if (user->Email.empty()) return std::optional<UserInfo>();
+    return std::optional<UserInfo>(std::move(*user));
+}
+
+Result<ChatResponse> Client::Chat(const model::AccountData* account, std::string_view question,
+                                  const std::vector<ChatMessage>& history) const {
+    json request{{"userContext", account ? model::toJsonValue(*account) : json(nullptr)},
+                 {"question", question},
+                 {"conversationHistory", history}};
+    const std::string body = dumpBody(request);
+    auto response = send("POST", "/api/chat", &body, GetAuthToken());
+    if (!response) return failWrapped("failed to send request", response.error());
+    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
+    auto decoded = jsonread::decode<ChatResponse>(response->body);
+    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    return decoded;
+}
+
+Result<PriceSyncResponse> Client::SyncPrices(const PriceSyncRequest& request) const {
+    const std::string body = dumpBody(json(request));
+    auto response = send("POST", "/api/analytics/sync/prices", &body, GetAuthToken());
+    if (!response) return failWrapped("failed to send request", response.error());
+    if (response->status == 429) return fail("rate limit exceeded - sign in for unlimited syncs");
+    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
+    auto decoded = jsonread::decode<PriceSyncResponse>(response->body);
+    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    return decoded;
+}
+
+Result<CharacterSyncResponse> Client::SyncCharacters(const std::vector<CharacterSyncRequest>& characters) const {
+    // The token read here is the one sent, even if it is cleared meanwhile.
+    const std::string token = GetAuthToken();
+    if (token.empty()) return fail("not authenticated");
+    const std::string body = dumpBody(json(characters));
+    auto response = send("POST", "/api/analytics/sync/characters", &body, token);
+    if (!response) return failWrapped("failed to send request", response.error());
+    if (response->status == 401) return fail("authentication expired - please log in again");
+    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
+    auto decoded = jsonread::decode<CharacterSyncResponse>(response->body);
+    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    return decoded;
+}
+
+Result<CrowdPricesResponse> Client::GetCrowdPrices(std::string_view realm, std::string_view faction) const {
+    const std::string path = "/api/analytics/crowd/prices/" + escapeSegment(realm) + "/" + escapeSegment(faction);
+    auto response = send("GET", path, nullptr, {});
+    if (!response) return failWrapped("failed to get crowd prices", response.error());
+    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
+    auto decoded = jsonread::decode<CrowdPricesResponse>(response->body);
+    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    return decoded;
+}
+
+namespace {
+struct RealmList {
+    std::vector<CrowdRealm> realms;
+};
+void from_json(const json& j, RealmList& value) {
+    if (!jsonread::isRecord(j, "realm list")) return;
+    jsonread::field(j, "realms", value.realms);
+}
+}  // namespace
+
+Result<std::vector<CrowdRealm>> Client::GetCrowdRealms() const {
+    auto response = send("GET", "/api/analytics/crowd/realms", nullptr, {});
+    if (!response) return failWrapped("failed to get crowd realms", response.error());
+    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
+    auto decoded = jsonread::decode<RealmList>(response->body);
+    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    return std::move(decoded->realms);
+}
+
+Status Client::LogQuery(const QueryLogRequest& request) const {
+    const std::string token = GetAuthToken();
+    if (token.empty()) return {};
+    const std::string body = dumpBody(json(request));
+    auto response = send("POST", "/api/log-query", &body, token);
+    if (!response) return fail(response.error());
+    return {};
+}
+
+}  // namespace velmora::cloud
