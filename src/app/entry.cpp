@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "core/log.hpp"
+#include "devserver/run_dev_server.hpp"
 #include "platform/paths.hpp"
 
 namespace velmora {
@@ -50,12 +51,16 @@ int runMain(int argc, char** argv) {
         return 2;
     }
 
-    App app(ragURLFromEnvironment());
     if (options.devServer) {
+        App app(devserver::devModeRagURL());
         log::line("Starting in dev server mode...");
-        log::line("dev server mode is not available in this build");
-        return 1;
+        if (auto served = devserver::runDevServer(app, options.port); !served) {
+            log::line(served.error().message());
+            return 1;
+        }
+        return 0;
     }
+    App app(ragURLFromEnvironment());
     std::fputs("Error: window mode is not available in this build; run with --dev-server\n", stderr);
     return 0;
 }

@@ -1,0 +1,210 @@
+#include "devserver/dev_server.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/app.hpp"
+#include "app/bindings.hpp"
+#include "core/log.hpp"
+#include "devserver/connection_threads.hpp"
+#include "devserver/static_files.hpp"
+
+namespace velmora::devserver {
+namespace {
+
+constexpr size_t maxConnectionThreads = 64;
+// How long an event stream waits for a signal before it looks at its client
+// and at the server's stop again.
+constexpr std::chrono::milliseconds streamTick{200};
+constexpr std::string_view dataUpdatedEvent = "event: data-updated\ndata: {}\n\n";
+constexpr std::string_view plainText = "text/plain; charset=utf-8";
+
+class LoopbackServer final : public httplib::Server {
+public:
+    // Closes the listener whether or not serving has begun, so a stop that
+    // races with the start is never lost.
+    void halt() {
+        auto sock = svr_sock_.exchange(INVALID_SOCKET);
+        if (sock == INVALID_SOCKET) return;
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
+};
+
+void write(httplib::Response& res, const Answer& answer) {
+    res.status = answer.status;
+    if (!answer.body.empty() || !answer.contentType.empty()) res.set_content(answer.body, answer.contentType);
+}
+
+Call toCall(const httplib::Request& req) {
+    Call call;
+    call.method = req.method;
+    call.path = req.path;
+    call.query = req.params;
+    if (req.body.empty()) return call;
+    auto parsed = nlohmann::json::parse(req.body, nullptr, false);
+    if (parsed.is_object()) {
+        call.body = std::move(parsed);
+    } else {
+        call.bodyMalformed = true;
+    }
+    return call;
+}
+
+std::string defaultErrorText(int status) {
+    switch (status) {
+        case 400:
+            return "bad request";
+        case 404:
+            return "404 page not found";
+        case 413:
+            return "request body too large";
+        case 414:
+            return "request URI too long";
+        default:
+            return "request failed";
+    }
+}
+
+}  // namespace
+
+struct DevServer::Impl {
+    App& app;
+    Bindings bindings;
+    Backend backend{app, bindings};
+    RouteTable routes;
+    LoopbackServer server;
+
+    Impl(App& a, RouteTable r) : app(a), bindings(a), routes(std::move(r)) {
+        server.new_task_queue = [] { return new ConnectionThreads(maxConnectionThreads); };
+        server.set_payload_max_length(maxRequestBody);
+        server.set_keep_alive_timeout(2);
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            return guard(req, res);
+        });
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+        server.Get(".*", handler).Post(".*", handler).Put(".*", handler);
+        server.Patch(".*", handler).Delete(".*", handler);
+        server.set_error_handler(httplib::Server::HandlerWithResponse(
+            [](const httplib::Request&, httplib::Response& res) {
+                if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+                res.set_content(defaultErrorText(res.status) + "\n", std::string(plainText));
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+        server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            write(res, Answer::error(500, "internal error"));
+        });
+    }
+
+    // Loopback Host only, cross-origin headers, OPTIONS.
+    httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
+        using R = httplib::Server::HandlerResponse;
+        if (!isLoopbackHost(req.get_header_value("Host"))) {
+            write(res, Answer::error(403, "forbidden: not a loopback host"));
+            return R::Handled;
+        }
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        if (req.has_header("Origin")) {
+            auto origin = req.get_header_value("Origin");
+            // A page of another site may not even send simple requests that change settings.
+            if (!isLoopbackOrigin(origin)) {
+                write(res, Answer::error(403, "forbidden: cross-origin request"));
+                return R::Handled;
+            }
+            res.set_header("Access-Control-Allow-Origin", origin);
+        }
+        if (req.method == "OPTIONS") {
+            res.status = 200;
+            return R::Handled;
+        }
+        return R::Unhandled;
+    }
+
+    void dispatch(const httplib::Request& req, httplib::Response& res) {
+        auto found = routes.find(req.path, req.method);
+        if (found.outcome == RouteTable::Outcome::MethodNotAllowed) {
+            return write(res, Answer::error(405, "Method not allowed"));
+        }
+        if (found.outcome == RouteTable::Outcome::NoSuchPath) {
+            const StaticFile* file = nullptr;
+            if (!req.path.starts_with("/api/") && (req.method == "GET" || req.method == "HEAD")) {
+                file = findStaticFile(req.path);
+            }
+            if (!file) return write(res, Answer::error(404, defaultErrorText(404)));
+            res.set_header("Cache-Control", "no-cache");
+            return res.set_content(std::string(file->body), std::string(file->contentType));
+        }
+        Answer answer;
+        try {
+            answer = (*found.handler)(backend, toCall(req));
+        } catch (const std::exception& e) {
+            answer = Answer::error(500, e.what());
+        }
+        if (answer.eventStream) return streamEvents(res);
+        write(res, answer);
+    }
+
+    void streamEvents(httplib::Response& res) {
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("Connection", "keep-alive");
+        log::line("[DevServer] SSE client connected to /api/events");
+        res.set_chunked_content_provider(
+            "text/event-stream", [this, greeted = false](size_t, httplib::DataSink& sink) mutable {
+                if (!greeted) {
+                    greeted = true;
+                    constexpr std::string_view connected = ": connected\n\n";
+                    return sink.write(connected.data(), connected.size());
+                }
+                // is_writable() also notices a client that closed its side.
+                if (!sink.is_writable()) return false;
+                auto& signals = app.dataUpdated();
+                if (!signals.waitFor(streamTick)) return true;
+                // A signal reaches one stream: when this client is gone, hand it on.
+                if (!sink.is_writable()) {
+                    signals.trySend();
+                    return false;
+                }
+                log::line("[DevServer] Sending data-updated SSE event");
+                if (!sink.write(dataUpdatedEvent.data(), dataUpdatedEvent.size())) {
+                    signals.trySend();
+                    return false;
+                }
+                return true;
+            });
+    }
+};
+
+DevServer::DevServer(App& app, RouteTable routes) : impl_(std::make_unique<Impl>(app, std::move(routes))) {}
+
+DevServer::~DevServer() { stop(); }
+
+Result<int> DevServer::bind(const ListenAddress& address) {
+    auto& server = impl_->server;
+    int port = address.port;
+    errno = 0;
+    bool bound = port == 0 ? (port = server.bind_to_any_port(address.host)) > 0
+                           : server.bind_to_port(address.host, port);
+    if (bound) return port;
+    int cause = errno;
+    return fail(fmt::format("listen tcp {}:{}: {}", address.host, address.port,
+                            cause ? std::strerror(cause) : "cannot bind the address"));
+}
+
+Status DevServer::serve() {
+    if (!impl_->server.listen_after_bind()) return fail("dev server stopped: the listener failed");
+    return {};
+}
+
+void DevServer::stop() {
+    impl_->server.halt();
+}
+
+}  // namespace velmora::devserver

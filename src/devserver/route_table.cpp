@@ -1,0 +1,47 @@
+#include "devserver/route_table.hpp"
+
+namespace velmora::devserver {
+namespace {
+
+bool accepts(Methods methods, std::string_view method) {
+    switch (methods) {
+        case Methods::Any:
+            return true;
+        case Methods::Post:
+            return method == "POST";
+        case Methods::NotPost:
+            return method != "POST";
+    }
+    return false;
+}
+
+}  // namespace
+
+RouteTable& RouteTable::add(std::string path, Methods methods, Handler handler) {
+    routes_.push_back({std::move(path), false, methods, std::move(handler)});
+    return *this;
+}
+
+RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, Handler handler) {
+    routes_.push_back({std::move(prefix), true, methods, std::move(handler)});
+    return *this;
+}
+
+RouteTable::Lookup RouteTable::find(std::string_view path, std::string_view method) const {
+    Lookup result;
+    for (const auto& route : routes_) {
+        bool matches = route.prefix ? path.starts_with(route.path) : path == route.path;
+        if (!matches) continue;
+        if (accepts(route.methods, method)) return {Outcome::Found, &route.handler};
+        result.outcome = Outcome::MethodNotAllowed;
+    }
+    return result;
+}
+
+std::vector<std::string> RouteTable::paths() const {
+    std::vector<std::string> out;
+    for (const auto& route : routes_) out.push_back(route.path);
+    return out;
+}
+
+}  // namespace velmora::devserver

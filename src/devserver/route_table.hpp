@@ -1,0 +1,45 @@
+#pragma once
+// The developer server's routes by path and method. Adding a route is one
+// add() line in the area's routes_*.cpp file.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/route.hpp"
+
+namespace velmora::devserver {
+
+enum class Methods {
+    Any,
+    Post,     // POST only
+    NotPost,  // every method but POST (the read side of a POST route)
+};
+
+class RouteTable {
+public:
+    RouteTable& add(std::string path, Methods methods, Handler handler);
+    // Serves every path that starts with `prefix`.
+    RouteTable& addPrefix(std::string prefix, Methods methods, Handler handler);
+
+    enum class Outcome { Found, NoSuchPath, MethodNotAllowed };
+    struct Lookup {
+        Outcome outcome = Outcome::NoSuchPath;
+        const Handler* handler = nullptr;
+    };
+    Lookup find(std::string_view path, std::string_view method) const;
+
+    // Every exact path, for the start-up log and tests.
+    std::vector<std::string> paths() const;
+
+private:
+    struct Route {
+        std::string path;
+        bool prefix = false;
+        Methods methods = Methods::Any;
+        Handler handler;
+    };
+    std::vector<Route> routes_;
+};
+
+}  // namespace velmora::devserver

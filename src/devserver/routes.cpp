@@ -1,0 +1,16 @@
+#include "devserver/routes.hpp"
+
+#include "devserver/dev_server.hpp"
+
+namespace velmora::devserver {
+
+RouteTable appRoutes() {
+    RouteTable routes;
+    addCoreRoutes(routes);
+    addMarketRoutes(routes);
+    addPhaseRoutes(routes);
+    addRaidLogRoutes(routes);
+    return routes;
+}
+
+}  // namespace velmora::devserver
