@@ -16,6 +16,7 @@
 #include "app/app.hpp"
 #include "app/bindings.hpp"
 #include "shell/shell.hpp"
+#include "store/database.hpp"
 
 namespace {
 
@@ -62,6 +63,14 @@ void addTestOperations(Bindings& bindings, std::atomic<int>& daysRuns, Rendezvou
     });
 }
 
+// Shutdown closed the database that start-up opened.
+bool databaseClosed(App& app) {
+    auto database = app.db();
+    if (!database) return false;
+    auto read = database->GetSetting("main_character");
+    return !read && read.error().message() == "database is closed";
+}
+
 void execute(App& app, shell::TestDriver& driver, const std::string& line) {
     auto space = line.find(' ');
     std::string command = line.substr(0, space);
@@ -82,6 +91,8 @@ void execute(App& app, shell::TestDriver& driver, const std::string& line) {
         reply({{"ok", true}});
     } else if (command == "visible") {
         reply({{"ok", true}, {"value", driver.windowVisible()}});
+    } else if (command == "database-open") {
+        reply({{"ok", true}, {"value", app.db() != nullptr}});
     } else if (command == "tray-ready") {
         reply({{"ok", true}, {"value", app.trayReady().load()}});
     } else if (command == "tray") {
@@ -120,6 +131,9 @@ int main() {
         }).detach();
     };
     auto ran = shell::runWindow(app, bindings, options);
-    reply({{"ended", true}, {"ok", ran.has_value()}, {"quitting", app.quitting().load()}});
+    reply({{"ended", true},
+           {"ok", ran.has_value()},
+           {"quitting", app.quitting().load()},
+           {"databaseClosed", databaseClosed(app)}});
     return ran ? 0 : 3;
 }

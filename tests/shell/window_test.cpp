@@ -1,5 +1,6 @@
 // The real window under a private X server: the page's bridge, events, the
 // close and quit rules, the tray, the folder chooser and a screenshot.
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,7 @@ protected:
         EXPECT_EQ(ended.value("ended", false), true) << *last;
         EXPECT_EQ(ended.value("ok", false), true) << *last;
         EXPECT_EQ(ended.value("quitting", !quitting), quitting) << *last;
+        EXPECT_EQ(ended.value("databaseClosed", false), true) << "shutdown closes the database";
         auto status = probe->wait(kStep);
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_EQ(*status, 0);
@@ -181,6 +183,13 @@ TEST_F(WindowTest, CloseBeforeTheTrayIsReadyEndsTheProgram) {
 
 TEST_F(WindowTest, QuitAppEndsTheProgramWithStatusZero) {
     start();
+    // Start-up runs beside the page; wait for it to have opened the database.
+    bool open = false;
+    for (int i = 0; i < 400 && !open; ++i) {
+        open = command("database-open")["value"] == true;
+        if (!open) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(open) << probe->errors();
     // Not awaited: the window goes away before the call could answer.
     probe->send("js " + json("velmora.call('QuitApp'); return true;").dump());
     expectCleanEnd(true);
@@ -240,18 +249,23 @@ TEST_F(WindowTest, ScreenshotShowsThePageOnTheWindowBackground) {
     script("while (!document.querySelector('#operations li')) await new Promise((r) => setTimeout(r, 50)); "
            "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
     std::string path = VELMORA_SCREENSHOT;
-    ASSERT_EQ(command("shot " + path)["ok"], true);
-    GError* error = nullptr;
-    GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    ASSERT_NE(shot, nullptr) << (error ? error->message : "");
-    // A point of the window below the page's content shows the background colour.
-    int stride = gdk_pixbuf_get_rowstride(shot);
-    int channels = gdk_pixbuf_get_n_channels(shot);
-    const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 760 * stride + 1200 * channels;
-    EXPECT_EQ(pixel[0], 0x1B);
-    EXPECT_EQ(pixel[1], 0x26);
-    EXPECT_EQ(pixel[2], 0x36);
-    g_object_unref(shot);
+    // The X server shows the paint a little after the page has drawn it.
+    std::array<int, 3> colour{};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ASSERT_EQ(command("shot " + path)["ok"], true);
+        GError* error = nullptr;
+        GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), &error);
+        ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+        // A point of the window below the page's content.
+        int stride = gdk_pixbuf_get_rowstride(shot);
+        int channels = gdk_pixbuf_get_n_channels(shot);
+        const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 760 * stride + 1200 * channels;
+        colour = {pixel[0], pixel[1], pixel[2]};
+        g_object_unref(shot);
+        if (colour == std::array<int, 3>{0x1B, 0x26, 0x36}) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(colour, (std::array<int, 3>{0x1B, 0x26, 0x36})) << "the window's background colour 1B2636";
 }
 
 }  // namespace
