@@ -6,9 +6,11 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app.hpp"
+#include "app/bindings.hpp"
 #include "core/log.hpp"
 #include "devserver/run_dev_server.hpp"
 #include "platform/paths.hpp"
+#include "shell/shell.hpp"
 
 namespace velmora {
 namespace {
@@ -61,7 +63,9 @@ int runMain(int argc, char** argv) {
         return 0;
     }
     App app(ragURLFromEnvironment());
-    std::fputs("Error: window mode is not available in this build; run with --dev-server\n", stderr);
+    Bindings bindings(app);
+    if (auto ran = shell::runWindow(app, bindings); !ran)
+        std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
     return 0;
 }
 
