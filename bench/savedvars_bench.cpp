@@ -1,0 +1,188 @@
+// ParseSavedVariables on generated files of three sizes, beside the floor:
+// reading, compiling and running the same text in the same sandboxed
+// interpreter without converting the table.
+//
+// Counters: bytes_per_second (MB/s of file text), peak_rss_MB (growth of the
+// resident set while one call runs in a forked child), lua_peak_MB (the
+// interpreter's own peak), free_ms (destroying the returned model, which the
+// timing leaves out).
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "savedvars/convert.hpp"
+#include "savedvars/lua_evaluation.hpp"
+#include "savedvars/reader.hpp"
+#include "savedvars_generator.hpp"
+
+namespace {
+
+using velmora::savedvars::LuaEvaluation;
+using velmora::savedvars::ReaderLimits;
+using velmora::tools::GeneratorOptions;
+
+struct Sample {
+    std::string path;
+    uint64_t bytes = 0;
+};
+
+GeneratorOptions largestLoadable() {
+    // 50 characters and 8,000 items with 30 days: close to the most a single
+    // Lua 5.1 chunk can hold (262,143 constants).
+    GeneratorOptions o = GeneratorOptions::large();
+    o.auctionItems = 8000;
+    return o;
+}
+
+const Sample& sample(const std::string& size) {
+    static std::map<std::string, Sample> samples;
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/velmora-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        folder = pattern;
+        std::atexit([] { std::system(("rm -rf '" + folder + "'").c_str()); });
+    }
+    auto it = samples.find(size);
+    if (it != samples.end()) return it->second;
+    const GeneratorOptions options = size == "small"       ? GeneratorOptions::small()
+                                     : size == "realistic" ? GeneratorOptions::realistic()
+                                     : size == "large"     ? GeneratorOptions::large()
+                                                           : largestLoadable();
+    const std::string text = velmora::tools::generateSavedVariables(options);
+    Sample s{folder + "/" + size + "-VelmoraCompanion.lua", text.size()};
+    std::ofstream(s.path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    return samples.emplace(size, s).first->second;
+}
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Growth of the resident set while `operation` runs once in a forked child.
+double peakGrowthMB(const std::function<void()>& operation) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        const long before = residentKiB();
+        operation();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double growth = static_cast<double>(usage.ru_maxrss - before) / 1024.0;
+        if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return growth;
+}
+
+void finish(benchmark::State& state, const Sample& s) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.bytes));
+    state.counters["file_MB"] = static_cast<double>(s.bytes) / 1e6;
+}
+
+void BM_Floor(benchmark::State& state, const std::string& size) {
+    const Sample& s = sample(size);
+    const ReaderLimits limits;
+    uint64_t luaPeak = 0;
+    std::string error;
+    auto once = [&] {
+        auto text = velmora::savedvars::readFileText(s.path, limits.maxFileBytes);
+        auto evaluation = LuaEvaluation::run(*text, "VelmoraCompanion.lua", limits);
+        if (!evaluation) {
+            error = evaluation.error().message();
+            return;
+        }
+        luaPeak = evaluation->peakMemory();
+    };
+    once();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double peak = peakGrowthMB(once);
+    for (auto _ : state) once();
+    finish(state, s);
+    state.counters["lua_peak_MB"] = static_cast<double>(luaPeak) / 1e6;
+    state.counters["peak_rss_MB"] = peak;
+}
+
+template <typename Parse>
+void parseBenchmark(benchmark::State& state, const std::string& size, Parse parse) {
+    const Sample& s = sample(size);
+    auto first = parse(s.path);
+    if (!first) {
+        state.SkipWithError(first.error().message().c_str());
+        return;
+    }
+    first = {};
+    const double peak = peakGrowthMB([&] { (void)parse(s.path); });
+    double freeSeconds = 0;
+    for (auto _ : state) {
+        auto account = parse(s.path);
+        benchmark::DoNotOptimize(account);
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        account = {};
+        freeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    finish(state, s);
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["free_ms"] = freeSeconds * 1000 / static_cast<double>(state.iterations());
+}
+
+void BM_Parse(benchmark::State& state, const std::string& size) {
+    parseBenchmark(state, size, [](const std::string& path) { return velmora::savedvars::ParseSavedVariables(path); });
+}
+
+// The same through the value tree (the form other readers produce).
+void BM_ParseViaTree(benchmark::State& state, const std::string& size) {
+    parseBenchmark(state, size, [](const std::string& path) -> velmora::Result<velmora::model::AccountData> {
+        const ReaderLimits limits;
+        auto text = velmora::savedvars::readFileText(path, limits.maxFileBytes);
+        auto evaluation = LuaEvaluation::run(*text, "VelmoraCompanion.lua", limits);
+        if (!evaluation) return std::unexpected(evaluation.error());
+        auto document = evaluation->global("VelmoraDB");
+        if (!document) return std::unexpected(document.error());
+        return velmora::savedvars::convertVelmoraDB(document->root);
+    });
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Floor, small, std::string("small"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, small, std::string("small"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Floor, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseViaTree, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Floor, largest_loadable, std::string("largest_loadable"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, largest_loadable, std::string("largest_loadable"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseViaTree, largest_loadable, std::string("largest_loadable"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Floor, large, std::string("large"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, large, std::string("large"))->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,20 @@
+#pragma once
+// Turns the value of the VelmoraDB global into the account model. Every
+// reader of SavedVariables files feeds its value tree through here, so the
+// coercions live in one place. Inside the table nothing fails: a field of the
+// wrong kind takes its default and a malformed entry is skipped.
+
+#include "core/result.hpp"
+#include "model/account.hpp"
+#include "savedvars/value.hpp"
+
+namespace velmora::savedvars {
+
+// Fails with "VelmoraDB not found in file" for nil and "VelmoraDB is not a
+// table" for any other non-table value.
+Result<model::AccountData> convertVelmoraDB(const Value& velmoraDB);
+
+// The conversion of a VelmoraDB table (any other value gives an empty model).
+model::AccountData luaTableToAccountData(const Value& table);
+
+}  // namespace velmora::savedvars

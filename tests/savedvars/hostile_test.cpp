@@ -1,0 +1,152 @@
+// Hostile and broken files end in an error within the bounds, and the next
+// call works normally.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "read_helpers.hpp"
+#include "savedvars_generator.hpp"
+
+namespace velmora::savedvars {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using velmora::testing::LogCapture;
+using namespace savedvars::testing;
+
+ReaderLimits shortLimits() {
+    ReaderLimits limits;
+    limits.timeBudget = std::chrono::milliseconds(300);
+    limits.baseMemoryBytes = uint64_t{16} << 20;
+    return limits;
+}
+
+void expectNextCallWorks() {
+    auto account = readText(tools::generateSavedVariables(tools::GeneratorOptions::small()), shortLimits());
+    ASSERT_TRUE(account.has_value()) << account.error().message();
+    EXPECT_EQ(account->Characters.size(), 2u);
+}
+
+TEST(Hostile, EndlessLoopsStopAtTheTimeBudget) {
+    for (const char* text : {
+             "VelmoraDB = {} while true do end",
+             "VelmoraDB = {} while true do pcall(function() while true do end end) end",
+             "VelmoraDB = {} local function f() return f() end f()",
+             "VelmoraDB = {} while true do xpcall(function() error('x') end, function() while true do end end) end",
+             "VelmoraDB = {} coroutine.wrap(function() while true do end end)()",
+             "VelmoraDB = {} local t = setmetatable({}, { __index = function(t, k) return t[k + 1] end }) "
+             "while true do pcall(function() return t[1] end) end",
+             "VelmoraDB = {} while true do collectgarbage() end",
+             "VelmoraDB = {} xpcall(function() while true do end end, function() while true do end end)",
+             "VelmoraDB = {} local t = setmetatable({}, { __lt = function() while true do end end }) "
+             "table.sort({ t, t, t })",
+             "VelmoraDB = {} while true do local s = string.rep('', 2^31 - 1) .. string.rep('x', 0) end",
+         }) {
+        auto result = readText(text, shortLimits());
+        ASSERT_FALSE(result.has_value()) << text;
+        EXPECT_EQ(result.error().message(),
+                  "failed to parse lua file (may be corrupted): evaluation exceeded its time budget of 300 ms")
+            << text;
+        expectNextCallWorks();
+    }
+}
+
+TEST(Hostile, MemoryBombsStopAtTheMemoryCap) {
+    for (const char* text : {
+             "VelmoraDB = {} local t = {} for i = 1, 1e9 do t[i] = i end",
+             "VelmoraDB = {} local s = string.rep('x', 2^30)",
+             "VelmoraDB = {} local s = 'x' while true do s = s .. s end",
+             "VelmoraDB = {} local t = {} for i = 1, 1e9 do t[i] = {} end",
+         }) {
+        auto result = readText(text, shortLimits());
+        ASSERT_FALSE(result.has_value()) << text;
+        EXPECT_THAT(result.error().message(),
+                    StartsWith("failed to parse lua file (may be corrupted): evaluation needs more than "))
+            << text;
+        EXPECT_THAT(result.error().message(), HasSubstr("MiB of memory")) << text;
+        expectNextCallWorks();
+    }
+    // Swallowing the memory error with pcall only leads into the time budget.
+    auto swallowed = readText("VelmoraDB = {} while true do pcall(string.rep, 'x', 2^30) end", shortLimits());
+    ASSERT_FALSE(swallowed.has_value());
+    EXPECT_THAT(swallowed.error().message(), HasSubstr("time budget"));
+    expectNextCallWorks();
+}
+
+TEST(Hostile, DeeplyNestedSourceIsASyntaxError) {
+    for (const std::string& open : {std::string("{"), std::string("{ x = "), std::string("(")}) {
+        std::string text = "VelmoraDB = ";
+        std::string close = open == "(" ? ")" : "}";
+        for (int i = 0; i < 200000; ++i) text += open;
+        for (int i = 0; i < 200000; ++i) text += close;
+        auto result = readText(text, shortLimits());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_THAT(result.error().message(), StartsWith("failed to parse lua file (may be corrupted): "));
+        EXPECT_THAT(result.error().message(), HasSubstr("too many syntax levels"));
+        expectNextCallWorks();
+    }
+}
+
+TEST(Hostile, SlowCompilationStopsAtTheTimeBudget) {
+    // Long constants of one length that differ only where Lua 5.1's string
+    // hash does not look all land in one hash chain: compiling is quadratic.
+    std::string text = "VelmoraDB = {\n";
+    std::string constant(1024, 'a');
+    for (int i = 0; i < 40000; ++i) {
+        constant[1] = static_cast<char>('a' + i % 26);
+        constant[2] = static_cast<char>('a' + i / 26 % 26);
+        constant[3] = static_cast<char>('a' + i / 676 % 26);
+        constant[4] = static_cast<char>('a' + i / 17576 % 26);
+        text += "\"" + constant + "\",\n";
+    }
+    text += "}\n";
+    auto result = readText(text, shortLimits());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "failed to parse lua file (may be corrupted): evaluation exceeded its time budget of 300 ms");
+    expectNextCallWorks();
+}
+
+TEST(Hostile, DeeplyNestedTablesBuiltAtRunTimeAreCutOff) {
+    auto account = readText(
+        "local t = {} for i = 1, 50000 do t = { t, name = 'n' } end VelmoraDB = { characters = t }", shortLimits());
+    ASSERT_TRUE(account.has_value()) << account.error().message();
+    EXPECT_EQ(account->Characters.size(), 1u);
+    expectNextCallWorks();
+}
+
+TEST(Hostile, SharedTablesCannotMultiplyTheModel) {
+    // Tiny in the interpreter, 8 billion bag items as a tree.
+    const char* text = R"(
+        local item = { id = 1 } local items = {} for i = 1, 2000 do items[i] = item end
+        local bags = {} for i = 1, 2000 do bags[i] = { size = 1, items = items } end
+        local character = { bags = bags }
+        local characters = {} for i = 1, 2000 do characters["c" .. i] = character end
+        VelmoraDB = { characters = characters })";
+    auto result = readText(text, shortLimits());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "failed to parse lua file (may be corrupted): VelmoraDB repeats shared or cyclic tables beyond what "
+              "the file can hold");
+    expectNextCallWorks();
+
+    // A cycle ends at the layout's depth.
+    velmora::testing::TempDir dir;
+    const auto cyclic = dir.write("VelmoraCompanion.lua", "local t = {} t.characters = { a = t } t.bags = t VelmoraDB = t");
+    EXPECT_TRUE(ParseSavedVariables(cyclic, shortLimits()).has_value());
+}
+
+TEST(Hostile, TruncatedFileWarnsAndFails) {
+    const std::string full = tools::generateSavedVariables(tools::GeneratorOptions::small());
+    for (size_t cut : {full.size() / 3, full.size() / 2, full.size() - 3}) {
+        LogCapture log;
+        auto result = readText(std::string_view(full).substr(0, cut), shortLimits());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_THAT(result.error().message(), StartsWith("failed to parse lua file (may be corrupted): "));
+        EXPECT_TRUE(log.contains("Warning: SavedVariables file may be truncated (doesn't end with })"));
+        expectNextCallWorks();
+    }
+}
+
+}  // namespace
+}  // namespace velmora::savedvars
