@@ -109,6 +109,7 @@ TEST_F(WindowTest, BridgeAnswersFailsAndRejectsCalls) {
           unknown: await settle(velmora.call("NoSuchOperation", [])),
           empty: await settle(velmora.call("TestEmpty", [])),
           nothing: await settle(velmora.call("TestEmit", ["data-updated", "[]"])),
+          realWrongType: await settle(velmora.call("SetCurrentPhase", [5])),
           runs: await velmora.call("TestRuns"),
           listed: velmora.operations.includes("QuitApp") && velmora.operations.includes("TestDays"),
         };)");
@@ -119,6 +120,8 @@ TEST_F(WindowTest, BridgeAnswersFailsAndRejectsCalls) {
     EXPECT_EQ(results["unknown"], json::parse(R"({"ok":false,"reason":"unknown operation \"NoSuchOperation\""})"));
     EXPECT_EQ(results["empty"], json::parse(R"({"ok":true,"value":[]})"));
     EXPECT_EQ(results["nothing"], json::parse(R"({"ok":true,"value":null})"));
+    EXPECT_EQ(results["realWrongType"],
+              json::parse(R"({"ok":false,"reason":"Expected parameter 1 to be of type string"})"));
     EXPECT_EQ(results["runs"], 1) << "the call with a word for an integer must not run";
     EXPECT_EQ(results["listed"], true);
 
