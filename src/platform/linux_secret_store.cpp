@@ -29,15 +29,19 @@ const SecretSchema kKeySchema = {
 constexpr const char* kPurpose = "settings-key";
 constexpr const char* kLabel = "Velmora settings key";
 
-template <typename T, void (*Free)(T*)>
-struct GFree {
-    void operator()(T* p) const { Free(p); }
+template <auto Free>
+struct Deleter {
+    template <typename T>
+    void operator()(T* p) const {
+        Free(p);
+    }
 };
-using ErrorPtr = std::unique_ptr<GError, GFree<GError, g_error_free>>;
-using PasswordPtr = std::unique_ptr<gchar, GFree<gchar, secret_password_free>>;
-
-void unrefCancellable(GCancellable* c) { g_object_unref(c); }
-using CancellablePtr = std::unique_ptr<GCancellable, GFree<GCancellable, unrefCancellable>>;
+template <typename T>
+using ObjectPtr = std::unique_ptr<T, Deleter<g_object_unref>>;
+using ErrorPtr = std::unique_ptr<GError, Deleter<g_error_free>>;
+using ValuePtr = std::unique_ptr<SecretValue, Deleter<secret_value_unref>>;
+using TextPtr = std::unique_ptr<gchar, Deleter<g_free>>;
+using AttributesPtr = std::unique_ptr<GHashTable, Deleter<g_hash_table_unref>>;
 
 // Without a session bus address GLib would try to launch a bus of its own.
 bool sessionBusReachable() {
@@ -74,24 +78,50 @@ Error glibError(const char* context, const ErrorPtr& error) {
 
 // Looks the key up, storing a new one when the service has none. Blocking;
 // ends early when `cancel` fires.
-Result<SecretKey> fetchServiceKey(GCancellable* cancel) {
+Result<SecretKey> lookUpOrStoreKey(SecretService* service, GCancellable* cancel) {
+    AttributesPtr attributes(
+        secret_attributes_build(&kKeySchema, "purpose", kPurpose, nullptr));
     GError* raw = nullptr;
-    PasswordPtr stored(secret_password_lookup_sync(&kKeySchema, cancel, &raw, "purpose", kPurpose, nullptr));
+    ValuePtr stored(secret_service_lookup_sync(service, &kKeySchema, attributes.get(), cancel, &raw));
     ErrorPtr error(raw);
     if (error) return fail(glibError("Secret Service lookup", error));
     if (stored) {
-        auto key = decodeKey(stored.get());
+        gsize length = 0;
+        const gchar* text = secret_value_get(stored.get(), &length);
+        auto key = decodeKey(std::string_view(text, length));
         if (!key) return fail("Secret Service holds a damaged settings key");
         return std::move(*key);
     }
     SecretKey key;
     auto text = encodeKey(key);
-    raw = nullptr;
-    gboolean ok = secret_password_store_sync(&kKeySchema, SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), cancel,
-                                             &raw, "purpose", kPurpose, nullptr);
+    ValuePtr value(secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain"));
     sodium_memzero(text.data(), text.size());
+    raw = nullptr;
+    gboolean ok = secret_service_store_sync(service, &kKeySchema, attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel,
+                                            value.get(), cancel, &raw);
     error.reset(raw);
     if (!ok) return fail(glibError("Secret Service store", error));
+    return key;
+}
+
+Result<SecretKey> fetchServiceKey(GCancellable* cancel) {
+    GError* raw = nullptr;
+    // libsecret talks over the process's shared session bus connection.
+    ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &raw));
+    ErrorPtr error(raw);
+    if (!bus) return fail(glibError("session bus", error));
+    if (g_dbus_connection_is_closed(bus.get())) return fail("session bus: the connection is closed");
+    // The bus going away (a session ending, a restarted daemon) must not end
+    // the program, which GLib does by default for the shared connection.
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+
+    raw = nullptr;
+    ObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &raw));
+    error.reset(raw);
+    auto key = service ? lookUpOrStoreKey(service.get(), cancel) : fail(glibError("Secret Service", error));
+    service.reset();
+    // The key is kept; the service proxy is not needed again.
+    secret_service_disconnect();
     return key;
 }
 
@@ -103,7 +133,7 @@ Result<SecretKey> serviceKeyWithin(std::chrono::milliseconds timeout) {
         std::mutex mutex;
         std::condition_variable done;
         std::optional<Result<SecretKey>> result;
-        CancellablePtr cancel{g_cancellable_new()};
+        ObjectPtr<GCancellable> cancel{g_cancellable_new()};
     };
     auto shared = std::make_shared<Shared>();
     std::thread([shared] {
