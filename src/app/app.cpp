@@ -24,9 +24,14 @@ void App::startup(bool devMode) {
     initDatabase();
     log::line("startup: initializing phase manager...");
     initPhaseManager(phases::dataFolderFromEnvironment());
+    log::info("startup: initializing updater (v{})...", build::appVersion);
+    initUpdater();
     log::line("startup: complete");
 }
 
-void App::shutdown() { closeDatabase(); }
+void App::shutdown() {
+    stopUpdater();
+    closeDatabase();
+}
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include "core/result.hpp"
 #include "core/signal_queue.hpp"
 #include "phases/phase.hpp"
+#include "updater/manifest.hpp"
 
 namespace velmora {
 
@@ -28,6 +29,11 @@ class Database;
 using PhaseInfo = phases::Info;
 
 class WindowHost;
+
+namespace updater {
+class Updater;
+struct UpdaterOptions;
+}  // namespace updater
 
 class App {
 public:
@@ -84,6 +90,23 @@ public:
     // Null when the database could not be opened or start-up has not got there.
     std::shared_ptr<store::Database> db() const;
 
+    // Self-update (app_update.cpp). Before start-up has created the updater
+    // they fail with "updater not initialized" (the release page is empty).
+    std::string GetAppVersion();
+    Result<updater::UpdateInfo> CheckForUpdate();
+    Status PerformUpdate();
+    std::string GetReleasePageURL();
+    // Starts the executable again with the same arguments, then quits.
+    void RestartApp();
+    // Start-up step: creates the updater, automatic download off (without
+    // options: this build's, see defaultUpdaterOptions).
+    void initUpdater();
+    void initUpdater(updater::UpdaterOptions options);
+    // Null until start-up has created it.
+    std::shared_ptr<updater::Updater> appUpdater() const;
+    // Cancels a running update and waits for its tasks (shutdown).
+    void stopUpdater();
+
 private:
     mutable std::mutex windowMu_;
     std::shared_ptr<WindowHost> window_;
@@ -100,9 +123,16 @@ private:
 
     mutable std::mutex dbMu_;  // guards the pointer only; the database locks itself
     std::shared_ptr<store::Database> db_;
+
+    mutable std::mutex updaterMu_;  // guards the pointer only; the updater locks itself
+    std::shared_ptr<updater::Updater> appUpdater_;
 };
 
 // `RAG_SERVICE_URL` when set and non-empty, else the built-in cloud address.
 std::string ragURLFromEnvironment();
+
+// The updater of this build: its version, manifest address, release key, the
+// running executable, a 30-second limit and this platform's asset key.
+updater::UpdaterOptions defaultUpdaterOptions();
 
 }  // namespace velmora

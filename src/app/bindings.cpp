@@ -29,6 +29,11 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("SetNextPhaseETA", &App::SetNextPhaseETA);
     bind("SetNextPhaseDate", &App::SetNextPhaseDate);
     bind("AdvancePhase", &App::AdvancePhase);
+    bind("GetAppVersion", &App::GetAppVersion);
+    bind("CheckForUpdate", &App::CheckForUpdate);
+    bind("PerformUpdate", &App::PerformUpdate);
+    bind("GetReleasePageURL", &App::GetReleasePageURL);
+    bind("RestartApp", &App::RestartApp);
 }
 
 Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::json& args) const {
