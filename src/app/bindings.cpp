@@ -43,6 +43,8 @@ Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::jso
         return entry->second(args);
     } catch (const std::exception& e) {
         return fail(fmt::format("{} failed: {}", name, e.what()));
+    } catch (...) {
+        return fail(fmt::format("{} failed", name));
     }
 }
 
