@@ -228,6 +228,30 @@ TEST_F(WindowTest, WithATrayHostCloseHidesAndTheMenuShowsAndQuits) {
     expectCleanEnd(true);
 }
 
+TEST_F(WindowTest, LosingTheTrayHostBringsTheHiddenWindowBack) {
+    testing::SessionBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+    auto host = std::make_unique<testing::FakeTrayHost>(bus.address());
+    ASSERT_TRUE(host->running());
+    start(bus.address());
+    auto waitFor = [&](const std::string& query, bool wanted) {
+        for (int i = 0; i < 300; ++i) {
+            if (command(query)["value"] == wanted) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor("tray-ready", true)) << probe->errors();
+    command("close");
+    ASSERT_TRUE(waitFor("visible", false));
+
+    host.reset();  // the desktop's tray goes away
+    EXPECT_TRUE(waitFor("visible", true)) << "nobody could show the window again from a tray";
+    EXPECT_TRUE(waitFor("tray-ready", false));
+    command("close");
+    expectCleanEnd(false);
+}
+
 TEST_F(WindowTest, SelectDirectoryShowsTheFolderChooser) {
     start();
     auto folder = home.path() / "World of Warcraft" / "_anniversary_";
