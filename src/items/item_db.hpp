@@ -63,5 +63,7 @@ private:
 
 // The list built into the executable.
 ItemDatabase& builtIn();
+// Its JSON text (for measuring the decode).
+std::string_view builtInText();
 
 }  // namespace velmora::items

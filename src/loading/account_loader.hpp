@@ -1,0 +1,47 @@
+#pragma once
+// The account as it is now: every account's data file read afresh, merged,
+// enriched from the item list and totalled, then cached with gold snapshots,
+// or the cached copy when the fresh data is missing or looks incomplete.
+
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "model/account.hpp"
+
+namespace velmora::store {
+class Database;
+}
+namespace velmora::items {
+class ItemDatabase;
+}
+
+namespace velmora::loading {
+
+struct LoadSources {
+    std::string wowPath;
+    store::Database* db = nullptr;         // null when the program runs without one
+    items::ItemDatabase* items = nullptr;  // null: the built-in list
+};
+
+Result<model::AccountData> loadAccountData(const LoadSources& sources);
+
+// The cached copy as it was stored (not enriched, totals not recomputed).
+Result<model::AccountData> loadFromCache(store::Database* db);
+
+// The stored main character key; "" without a database or on a read failure.
+std::string GetMainCharacter(store::Database* db);
+// Stores any text, the empty one included (it clears the choice).
+Status SetMainCharacter(store::Database* db, std::string_view characterKey);
+
+// The account reduced to the main character, else to the highest-level one;
+// unchanged with at most one character or when no character has a level.
+// The view shares the Character records and keeps the account's TotalGold.
+model::AccountData filterToMainCharacter(const model::AccountData& account, store::Database* db);
+
+// Some character has money, or an item in a carried container.
+bool isDataValid(const model::AccountData& account);
+// Characters with at least one item in a carried container.
+int64_t countCharsWithBags(const model::AccountData& account);
+
+}  // namespace velmora::loading
