@@ -43,8 +43,8 @@ std::string escapeSegment(std::string_view value) {
     return out;
 }
 
-Client::Client(std::string baseURL, std::chrono::milliseconds timeout)
-    : baseURL_(std::move(baseURL)), timeout_(timeout) {}
+Client::Client(std::string baseURL, std::chrono::milliseconds timeout, std::stop_token cancel)
+    : baseURL_(std::move(baseURL)), timeout_(timeout), cancel_(std::move(cancel)) {}
 
 void Client::SetAuthToken(std::string token) {
     std::unique_lock lock(mu_);
@@ -62,6 +62,7 @@ Result<net::Response> Client::send(std::string_view method, std::string_view pat
     request.method = std::string(method);
     request.url = baseURL_ + std::string(path);
     request.timeout = timeout_;
+    request.cancel = cancel_;
     request.headers.push_back({"Accept", "application/json"});
     if (body) {
         request.body = *body;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,10 @@ inline constexpr std::chrono::milliseconds kRequestTimeout{60'000};
 class Client {
 public:
     // `baseURL` is scheme and host without a trailing slash; `timeout` bounds
-    // each whole request.
-    explicit Client(std::string baseURL, std::chrono::milliseconds timeout = kRequestTimeout);
+    // each whole request; a stop request on `cancel` aborts requests in flight
+    // (shutdown does not wait out the time-out).
+    explicit Client(std::string baseURL, std::chrono::milliseconds timeout = kRequestTimeout,
+                    std::stop_token cancel = {});
 
     const std::string& baseURL() const { return baseURL_; }
 
@@ -86,6 +89,7 @@ private:
 
     std::string baseURL_;
     std::chrono::milliseconds timeout_;
+    std::stop_token cancel_;
     mutable std::shared_mutex mu_;
     std::string authToken_;
 };

@@ -1,0 +1,252 @@
+#include "cloud/sign_in.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "cloud/client.hpp"
+#include "cloud/device_id.hpp"
+#include "cloud/json_read.hpp"
+#include "core/log.hpp"
+#include "store/database.hpp"
+
+namespace velmora::cloud {
+
+using nlohmann::json;
+
+namespace {
+
+std::string prefix(std::string_view text, size_t length) { return std::string(text.substr(0, length)); }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Query value decoding: '+' is a space, %XX a byte; a broken escape stays as is.
+std::string decodeQueryValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '+') {
+            out.push_back(' ');
+        } else if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 && hexValue(value[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
+}
+
+std::string page(std::string_view title, std::string_view body) {
+    return fmt::format(R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>{0}</title>
+<style>
+body {{ background: #1a1a2e; color: #ffffff; font-family: system-ui, -apple-system, "Segoe UI", sans-serif;
+       display: flex; align-items: center; justify-content: center; min-height: 100vh; margin: 0; }}
+.box {{ text-align: center; }}
+</style>
+</head>
+<body>
+<div class="box">
+{1}
+</div>
+</body>
+</html>
+)",
+                       title, body);
+}
+
+}  // namespace
+
+std::string authCallbackAddress(uint16_t port) {
+    return fmt::format("http://{}:{}{}", kAuthCallbackHost, port, kAuthCallbackPath);
+}
+
+void to_json(json& j, const AuthUser& user) {
+    j = json{{"id", user.ID}, {"email", user.Email}, {"name", user.Name}};
+    if (!user.Picture.empty()) j["picture"] = user.Picture;
+}
+
+void from_json(const json& j, AuthUser& user) {
+    if (!jsonread::isRecord(j, "AuthUser")) return;
+    jsonread::field(j, "id", user.ID);
+    jsonread::field(j, "email", user.Email);
+    jsonread::field(j, "name", user.Name);
+    jsonread::field(j, "picture", user.Picture);
+}
+
+void to_json(json& j, const std::optional<AuthUser>& user) { j = user ? json(*user) : json(nullptr); }
+
+void from_json(const json& j, std::optional<AuthUser>& user) {
+    if (j.is_null()) {
+        user.reset();
+        return;
+    }
+    AuthUser value;
+    from_json(j, value);
+    user = std::move(value);
+}
+
+void to_json(json& j, const AuthState& state) {
+    j = json{{"isAuthenticated", state.IsAuthenticated}};
+    if (state.User) j["user"] = *state.User;
+    if (!state.Token.empty()) j["token"] = state.Token;
+    if (!state.DeviceID.empty()) j["deviceId"] = state.DeviceID;
+}
+
+void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink& setAuthTokenAll) {
+    if (!db || !client) return;
+    auto stored = db->GetSetting("device_id");
+    std::string deviceID = stored ? *stored : std::string();
+    if (deviceID.empty()) {
+        deviceID = newDeviceID();
+        if (auto saved = db->SetSetting("device_id", deviceID); !saved) {
+            log::info("ensureDeviceAuth: failed to save device_id: {}", saved.error().message());
+            return;
+        }
+        log::info("ensureDeviceAuth: generated new device_id: {}", prefix(deviceID, 8));
+    }
+    auto answer = client->DeviceAuth(deviceID);
+    if (!answer) {
+        log::info("ensureDeviceAuth: device auth failed: {}", answer.error().message());
+        return;
+    }
+    setAuthTokenAll(answer->Token);
+    if (auto saved = db->SetSetting("auth_token", answer->Token); !saved) {
+        log::info("ensureDeviceAuth: failed to save token: {}", saved.error().message());
+    }
+    log::info("ensureDeviceAuth: anonymous auth established (user={}, anonymous={})", prefix(answer->UserID, 8),
+              answer->IsAnonymous);
+}
+
+std::string storedDeviceID(store::Database* db) {
+    if (!db) return {};
+    auto value = db->GetSetting("device_id");
+    return value ? *value : std::string();
+}
+
+AuthState readAuthState(store::Database* db) {
+    AuthState state;
+    if (!db) return state;
+    if (auto deviceID = db->GetSetting("device_id"); deviceID && !deviceID->empty()) state.DeviceID = *deviceID;
+    auto token = db->GetSetting("auth_token");
+    if (!token || token->empty()) return state;
+    if (auto userJson = db->GetSetting("auth_user"); userJson && !userJson->empty()) {
+        auto user = jsonread::decode<AuthUser>(*userJson);
+        if (!user) return state;
+        state.IsAuthenticated = true;
+        state.User = std::move(*user);
+    }
+    state.Token = *token;
+    return state;
+}
+
+std::string firstQueryValue(std::string_view url, std::string_view key) {
+    auto question = url.find('?');
+    if (question == std::string_view::npos) return {};
+    std::string_view query = url.substr(question + 1);
+    if (auto hash = query.find('#'); hash != std::string_view::npos) query = query.substr(0, hash);
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        auto equals = pair.find('=');
+        if (decodeQueryValue(pair.substr(0, equals)) != key) continue;
+        return equals == std::string_view::npos ? std::string() : decodeQueryValue(pair.substr(equals + 1));
+    }
+    return {};
+}
+
+bool isSignInURL(std::string_view url, std::string_view callbackAddress) {
+    return firstQueryValue(url, "redirect") == callbackAddress;
+}
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&#39;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&#34;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string successPage() {
+    return page("Authentication Successful",
+                "<h1 style=\"color: #22c55e;\">\u2713 Authentication Successful</h1>\n"
+                "<p>You can close this window and return to the app.</p>\n"
+                "<script>setTimeout(function () { window.close(); }, 2000);</script>");
+}
+
+std::string failurePage(std::string_view message) {
+    return page("Authentication Failed", fmt::format("<h1 style=\"color: #ef4444;\">Authentication Failed</h1>\n"
+                                                     "<p>{}</p>\n"
+                                                     "<p>You can close this window and try again.</p>",
+                                                     htmlEscape(message)));
+}
+
+void PendingSignIn::mark() {
+    std::lock_guard lock(mutex_);
+    pending_ = true;
+}
+
+bool PendingSignIn::take() {
+    std::lock_guard lock(mutex_);
+    const bool was = pending_;
+    pending_ = false;
+    return was;
+}
+
+bool PendingSignIn::pending() const {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& services, std::string_view token,
+                               std::string_view error) {
+    if (!error.empty()) {
+        log::info("Auth callback received error: {}", error);
+        return failurePage(error);
+    }
+    if (token.empty() || !pending.take()) {
+        log::line("Auth callback received without token");
+        return failurePage("No token received");
+    }
+    log::line("Auth callback received token successfully");
+    const std::string tokenText(token);
+    auto db = services.db ? services.db() : nullptr;
+    if (db) {
+        if (auto saved = db->SetSetting("auth_token", tokenText); !saved) {
+            log::info("Failed to store auth token: {}", saved.error().message());
+        }
+    }
+    if (auto client = services.client ? services.client() : nullptr) {
+        services.setAuthTokenAll(tokenText);
+        auto user = client->FetchUser();
+        if (!user) {
+            log::info("Auth callback: failed to fetch user info: {}", user.error().message());
+        } else if (user->has_value()) {
+            const UserInfo& info = **user;
+            const AuthUser stored{info.ID, info.Email, info.Name, info.Picture};
+            if (db) (void)db->SetSetting("auth_user", json(stored).dump(-1, ' ', false, json::error_handler_t::replace));
+            log::info("Auth callback: user info stored for {}", info.Email);
+        }
+    }
+    if (services.notifyPage) services.notifyPage(tokenText);
+    return successPage();
+}
+
+}  // namespace velmora::cloud

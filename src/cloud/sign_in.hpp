@@ -1,0 +1,108 @@
+#pragma once
+// Signing in to the cloud service: the device identifier, anonymous device
+// sign-in, the stored sign-in state, and what the loopback callback of a
+// browser sign-in does. The token and the profile live in the settings
+// `auth_token` and `auth_user`, the identifier in `device_id`.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace velmora::store {
+class Database;
+}
+
+namespace velmora::cloud {
+
+class Client;
+
+inline constexpr uint16_t kAuthCallbackPort = 9274;
+inline constexpr std::string_view kAuthCallbackHost = "127.0.0.1";
+inline constexpr std::string_view kAuthCallbackPath = "/auth/callback";
+
+// "http://127.0.0.1:<port>/auth/callback".
+std::string authCallbackAddress(uint16_t port = kAuthCallbackPort);
+
+// The signed-in person as stored under `auth_user`.
+struct AuthUser {
+    std::string ID;
+    std::string Email;
+    std::string Name;
+    std::string Picture;
+    bool operator==(const AuthUser&) const = default;
+};
+
+// The answer of GetAuthState.
+struct AuthState {
+    bool IsAuthenticated = false;
+    std::optional<AuthUser> User;
+    std::string Token;
+    std::string DeviceID;
+    bool operator==(const AuthState&) const = default;
+};
+
+void to_json(nlohmann::json& j, const AuthUser& user);
+void from_json(const nlohmann::json& j, AuthUser& user);
+void to_json(nlohmann::json& j, const std::optional<AuthUser>& user);
+void from_json(const nlohmann::json& j, std::optional<AuthUser>& user);
+void to_json(nlohmann::json& j, const AuthState& state);
+
+// Hands a token (empty: none) to every client that needs it.
+using TokenSink = std::function<void(const std::string& token)>;
+
+// Device sign-in: makes sure a device identifier is stored, trades it for an
+// anonymous token and stores that. Does nothing without a database or client;
+// failures are logged only.
+void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink& setAuthTokenAll);
+
+// The stored identifier; "" without a database or on a read failure.
+std::string storedDeviceID(store::Database* db);
+
+// The sign-in state as stored; never fails.
+AuthState readAuthState(store::Database* db);
+
+// The first value of query key `key` in a URL or request target, decoded
+// ('+' as space); "" when absent.
+std::string firstQueryValue(std::string_view url, std::string_view key);
+
+// True when the URL's query key `redirect` holds `callbackAddress`.
+bool isSignInURL(std::string_view url, std::string_view callbackAddress);
+
+// & ' < > " as entities.
+std::string htmlEscape(std::string_view text);
+std::string successPage();
+std::string failurePage(std::string_view message);
+
+// Whether a browser sign-in was started and its token not yet received; the
+// flag is tested and cleared in one step so only one callback can take it.
+class PendingSignIn {
+public:
+    void mark();
+    bool take();
+    bool pending() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool pending_ = false;
+};
+
+// What the callback needs of the application.
+struct CallbackServices {
+    std::function<std::shared_ptr<store::Database>()> db;
+    std::function<std::shared_ptr<Client>()> client;
+    TokenSink setAuthTokenAll;
+    // Tells the page a token arrived (nothing when there is no window).
+    std::function<void(const std::string& token)> notifyPage;
+};
+
+// Handles one request to the callback address and answers its HTML page.
+std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& services, std::string_view token,
+                               std::string_view error);
+
+}  // namespace velmora::cloud
