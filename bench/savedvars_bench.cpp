@@ -4,10 +4,10 @@
 //
 // Counters: bytes_per_second (MB/s of file text), peak_rss_MB (growth of the
 // resident set while one call runs in a forked child), lua_peak_MB (the
-// interpreter's own peak), free_ms (destroying the returned model, which the
-// timing leaves out).
+// interpreter's own peak), free_ms (CPU time of destroying the returned model,
+// which the timing leaves out).
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +64,12 @@ const Sample& sample(const std::string& size) {
     Sample s{folder + "/" + size + "-VelmoraCompanion.lua", text.size()};
     std::ofstream(s.path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     return samples.emplace(size, s).first->second;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 long residentKiB() {
@@ -145,9 +151,9 @@ void parseBenchmark(benchmark::State& state, const std::string& size, Parse pars
         auto account = parse(s.path);
         benchmark::DoNotOptimize(account);
         state.PauseTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         account = {};
-        freeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        freeSeconds += threadCpuSeconds() - start;
         state.ResumeTiming();
     }
     finish(state, s);
