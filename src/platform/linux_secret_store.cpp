@@ -40,7 +40,6 @@ template <typename T>
 using ObjectPtr = std::unique_ptr<T, Deleter<g_object_unref>>;
 using ErrorPtr = std::unique_ptr<GError, Deleter<g_error_free>>;
 using ValuePtr = std::unique_ptr<SecretValue, Deleter<secret_value_unref>>;
-using TextPtr = std::unique_ptr<gchar, Deleter<g_free>>;
 using AttributesPtr = std::unique_ptr<GHashTable, Deleter<g_hash_table_unref>>;
 
 // Without a session bus address GLib would try to launch a bus of its own.

@@ -24,6 +24,17 @@ int64_t localDaysBefore(int64_t now, int days) {
     return static_cast<int64_t>(moved);
 }
 
+// The timestamp index reads every snapshot of the window (the characters'
+// too), the character index every total ever recorded; measured on a year of
+// history the first wins for windows under about a quarter of the history.
+bool windowIsShort(sqlite3* db, int64_t now, int64_t cutoff) {
+    auto oldest = Statement::prepare(db, "SELECT MIN(timestamp) FROM gold_snapshots");
+    if (!oldest) return false;
+    auto row = oldest->step();
+    if (!row || !*row) return false;
+    return (now - cutoff) * 4 < now - oldest->integer(0);
+}
+
 }  // namespace
 
 Status Database::RecordGoldSnapshot(std::span<const CharacterGold> characters, int64_t totalGold) {
@@ -60,14 +71,19 @@ Status Database::RecordGoldSnapshot(std::span<const CharacterGold> characters, i
 }
 
 Result<std::vector<GoldSnapshot>> Database::GetGoldHistory(int days) {
-    const int64_t cutoff = localDaysBefore(impl_->clock->now(), days);
+    const int64_t now = impl_->clock->now();
+    const int64_t cutoff = localDaysBefore(now, days);
     std::lock_guard lock(impl_->mutex);
     auto db = impl_->db();
     if (!db) return fail(db.error());
 
-    auto select = Statement::prepare(*db,
-                                     "SELECT id, timestamp, character, gold FROM gold_snapshots "
-                                     "WHERE character = ?1 AND timestamp > ?2 ORDER BY timestamp ASC, id ASC");
+    auto select = Statement::prepare(*db, windowIsShort(*db, now, cutoff)
+                                              ? "SELECT id, timestamp, character, gold FROM gold_snapshots "
+                                                "INDEXED BY idx_gold_timestamp WHERE character = ?1 AND timestamp > ?2 "
+                                                "ORDER BY timestamp ASC, id ASC"
+                                              : "SELECT id, timestamp, character, gold FROM gold_snapshots "
+                                                "INDEXED BY idx_gold_character WHERE character = ?1 AND timestamp > ?2 "
+                                                "ORDER BY timestamp ASC, id ASC");
     if (!select) return fail(select.error());
     select->bind(1, kTotalCharacter).bind(2, cutoff);
     std::vector<GoldSnapshot> history;
