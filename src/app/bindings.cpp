@@ -4,6 +4,8 @@
 
 #include "app/app.hpp"
 #include "core/text.hpp"
+#include "discovery/installation_json.hpp"
+#include "model/account_json_value.hpp"
 
 namespace velmora {
 
@@ -23,6 +25,43 @@ std::string argumentTypeMessage(std::size_t position, const char* typeName) {
 Bindings::Bindings(App& app) : app_(app) {
     bind("QuitApp", &App::QuitApp);
     bind("SelectDirectory", &App::SelectDirectory);
+    bind("DetectWoWPath", &App::DetectWoWPath);
+    bind("DetectAllWoWInstallations", &App::DetectAllWoWInstallations);
+    bind("GetWoWPath", &App::GetWoWPath);
+    bind("SetWoWPath", &App::SetWoWPath);
+    bind("IsAddonInstalled", &App::IsAddonInstalled);
+    bind("GetDetectedAccounts", &App::GetDetectedAccounts);
+    bind("GetAccountData", [](App& a) -> Result<nlohmann::json> {
+        auto account = a.GetAccountData();
+        if (!account) return std::unexpected(account.error());
+        return model::toJsonValue(*account);
+    });
+    bind("GetMainCharacter", &App::GetMainCharacter);
+    bind("SetMainCharacter", &App::SetMainCharacter);
+    bind("GetCrowdPrices", &App::GetCrowdPrices);
+    bind("GetCrowdPricesForRealm", &App::GetCrowdPricesForRealm);
+    bind("GetCrowdRealms", &App::GetCrowdRealms);
+    bind("OpenAuthURL", &App::OpenAuthURL);
+    bind("GetAuthToken", &App::GetAuthToken);
+    bind("SetAuthToken", &App::SetAuthToken);
+    bind("ClearAuthToken", &App::ClearAuthToken);
+    bind("GetAuthState", &App::GetAuthState);
+    bind("SetAuthState", &App::SetAuthState);
+    bind("ClearAuthState", &App::ClearAuthState);
+    bind("GetDeviceID", &App::GetDeviceID);
+    bind("GetAPIURL", &App::GetAPIURL);
+    bind("GetSyncStatus", &App::GetSyncStatus);
+    bind("TriggerCloudSync", &App::TriggerCloudSync);
+    bind("WCLCheckHealth", &App::WCLCheckHealth);
+    bind("WCLGetZones", &App::WCLGetZones);
+    bind("WCLGetCharacter", &App::WCLGetCharacter);
+    bind("WCLGetCharacterParses", &App::WCLGetCharacterParses);
+    bind("WCLGetEncounterRankings", &App::WCLGetEncounterRankings);
+    bind("WCLGetReport", &App::WCLGetReport);
+    bind("WCLGetWorldRankings", &App::WCLGetWorldRankings);
+    bind("WCLGetFightSummary", &App::WCLGetFightSummary);
+    bind("WCLGetFightTable", &App::WCLGetFightTable);
+    bind("WCLGetFightGraph", &App::WCLGetFightGraph);
     bind("GetPhaseInfo", &App::GetPhaseInfo);
     bind("GetPhaseConfig", &App::GetPhaseConfig);
     bind("SetCurrentPhase", &App::SetCurrentPhase);

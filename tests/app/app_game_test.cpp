@@ -1,0 +1,213 @@
+// The game folder, its watcher and the account operations as the app wires
+// them: detection at start-up, SetWoWPath, the on-change action, shutdown.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/bindings.hpp"
+#include "discovery/game_files.hpp"
+#include "store/database.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Notifications only: a poll tick after the delay would report the same write again.
+constexpr watcher::Delays kQuick{300ms, std::chrono::hours(1)};
+
+class AppGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("APPDATA");
+        setenv("HOME", home.c_str(), 1);
+        fs::create_directories(home / ".wine/drive_c");
+        app.setGameSearch({home, {}}, kQuick);
+        app.setEventSink([this](const std::string& name, const std::string& args) {
+            std::lock_guard lock(eventsMu);
+            events.push_back(name + args);
+        });
+    }
+    void TearDown() override { app.shutdown(); }
+
+    void account(const fs::path& folder, const std::string& name, int64_t money = 100) {
+        testing::writeDataFile(dir, folder, name, testing::luaDataFile({{name + "-R", name, 70, money}}));
+    }
+    std::vector<std::string> seenEvents() {
+        std::lock_guard lock(eventsMu);
+        return events;
+    }
+
+    testing::TempDir dir;
+    fs::path home = dir.path() / "home";
+    fs::path installation = home / ".wine/drive_c/Program Files (x86)/World of Warcraft/_anniversary_";
+    App app{"http://127.0.0.1:1"};
+    std::mutex eventsMu;
+    std::vector<std::string> events;
+};
+
+TEST_F(AppGameTest, StartUpDetectsTheFolderAndWatchesIt) {
+    account(installation, "ACC");
+    testing::LogCapture log;
+    app.initGameFolder();
+    EXPECT_EQ(app.GetWoWPath(), installation.string());
+    EXPECT_TRUE(app.watching());
+    EXPECT_TRUE(log.contains("startup: detecting WoW path...\nstartup: detected WoW path: \"" +
+                             installation.string() + "\"\n"));
+    EXPECT_TRUE(log.contains("Starting watcher for 1 SavedVariables file(s)"));
+
+    account(installation, "ACC", 200);
+    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_THAT(seenEvents(), ::testing::ElementsAre("data-updated[]"));
+
+    app.stopWatcher();
+    EXPECT_FALSE(app.watching());
+    account(installation, "ACC", 300);
+    EXPECT_FALSE(app.dataUpdated().waitFor(1s)) << "nothing after the watcher stopped";
+}
+
+TEST_F(AppGameTest, NoFolderFoundMeansNoWatcher) {
+    testing::LogCapture log;
+    app.initGameFolder();
+    EXPECT_EQ(app.GetWoWPath(), "");
+    EXPECT_FALSE(app.watching());
+    EXPECT_TRUE(log.contains("startup: detected WoW path: \"\""));
+    auto accounts = app.GetDetectedAccounts();
+    ASSERT_FALSE(accounts);
+    EXPECT_EQ(accounts.error().message(), "WoW path not set");
+    EXPECT_FALSE(app.IsAddonInstalled());
+}
+
+TEST_F(AppGameTest, FolderWithoutDataFilesStartsNoWatcher) {
+    fs::create_directories(installation / "WTF/Account/EMPTY");
+    testing::LogCapture log;
+    app.initGameFolder();
+    EXPECT_EQ(app.GetWoWPath(), installation.string());
+    EXPECT_FALSE(app.watching());
+    EXPECT_TRUE(log.contains("Cannot start watcher: none (found 0 files)"));
+}
+
+TEST_F(AppGameTest, SetWoWPathValidatesStoresAndRestartsTheWatcher) {
+    app.initDatabase();
+    account(installation, "ACC");
+    app.initGameFolder();
+    ASSERT_TRUE(app.watching());
+
+    auto invalid = app.SetWoWPath((dir.path() / "nowhere").string());
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().message(), "invalid WoW path: WTF folder not found");
+    EXPECT_EQ(app.GetWoWPath(), installation.string());
+    EXPECT_TRUE(app.watching());
+
+    fs::path chosen = dir.path() / "chosen";
+    account(chosen, "OTHER");
+    ASSERT_TRUE(app.SetWoWPath(chosen.string()));
+    EXPECT_EQ(app.GetWoWPath(), chosen.string());
+    EXPECT_EQ(app.db()->GetSetting("wow_path").value(), chosen.string());
+    EXPECT_EQ(app.DetectWoWPath(), chosen.string()) << "the stored choice wins";
+    EXPECT_THAT(app.GetDetectedAccounts().value(), ::testing::ElementsAre("OTHER"));
+
+    account(chosen, "OTHER", 5);
+    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+}
+
+TEST_F(AppGameTest, ConcurrentRestartsLeaveOneWatcher) {
+    account(installation, "ACC");
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&] { ASSERT_TRUE(app.SetWoWPath(installation.string())); });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(app.watching());
+    account(installation, "ACC", 7);
+    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(seenEvents().size(), 1u);
+}
+
+TEST_F(AppGameTest, DeveloperModeOnlyQueuesTheSignal) {
+    account(installation, "ACC");
+    app.startup(true);
+    ASSERT_TRUE(app.watching());
+    for (int i = 0; i < 3; ++i) {
+        account(installation, "ACC", 10 + i);
+        std::this_thread::sleep_for(600ms);  // past the delay: a change each time
+    }
+    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+    EXPECT_FALSE(app.dataUpdated().tryTake()) << "at most one signal waits";
+    EXPECT_THAT(seenEvents(), ::testing::IsEmpty());
+}
+
+TEST_F(AppGameTest, AccountOperationsUseTheFolderAndDatabase) {
+    app.initDatabase();
+    account(installation, "ACC", 123456);
+    account(installation, "BCC", 10);
+    app.initGameFolder();
+    auto data = app.GetAccountData();
+    ASSERT_TRUE(data) << data.error().message();
+    EXPECT_EQ(data->TotalGold, 123466);
+    EXPECT_NE(app.db()->GetCachedAccountData()->DataJSON, "");
+
+    ASSERT_TRUE(app.SetMainCharacter("BCC-R"));
+    EXPECT_EQ(app.GetMainCharacter(), "BCC-R");
+    auto view = app.filterToMainCharacter(*data);
+    EXPECT_THAT(view.Characters, ::testing::SizeIs(1));
+    EXPECT_TRUE(view.Characters.contains("BCC-R"));
+
+    fs::remove_all(installation / "WTF/Account");
+    testing::LogCapture log;
+    auto cached = app.GetAccountData();
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->TotalGold, 123466);
+    EXPECT_TRUE(log.contains("Using cached data due to: failed to read WTF/Account: "));
+}
+
+TEST_F(AppGameTest, WithoutDatabaseTheMainCharacterCannotBeSet) {
+    EXPECT_EQ(app.GetMainCharacter(), "");
+    auto set = app.SetMainCharacter("X");
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error().message(), "database not initialized");
+    auto cached = app.loadFromCache();
+    ASSERT_FALSE(cached);
+    EXPECT_EQ(cached.error().message(), "database not initialized");
+}
+
+TEST_F(AppGameTest, BoundOperationsAnswerJson) {
+    Bindings bindings(app);
+    EXPECT_EQ(bindings.callJson("DetectAllWoWInstallations", "[]").value(), "[]");
+    EXPECT_EQ(bindings.callJson("GetDetectedAccounts", "[]").error().message(), "WoW path not set");
+    EXPECT_EQ(bindings.callJson("GetAccountData", "[]").error().message(), "WoW path not set");
+    EXPECT_EQ(bindings.callJson("SetWoWPath", R"(["/nowhere"])").error().message(),
+              "invalid WoW path: WTF folder not found");
+
+    account(installation, "ACC", 42);
+    auto installations = nlohmann::json::parse(bindings.callJson("DetectAllWoWInstallations", "[]").value());
+    EXPECT_EQ(installations, nlohmann::json::parse(R"([{"path": )" + nlohmann::json(installation.string()).dump() +
+                                                   R"(, "hasAddon": true, "characterCount": 1, "accountCount": 1}])"));
+    auto detected = nlohmann::json::parse(bindings.callJson("DetectWoWPath", "[]").value());
+    ASSERT_TRUE(bindings.callJson("SetWoWPath", nlohmann::json::array({detected}).dump()));
+    EXPECT_EQ(bindings.callJson("GetWoWPath", "[]").value(), detected.dump());
+    EXPECT_EQ(bindings.callJson("GetDetectedAccounts", "[]").value(), R"(["ACC"])");
+    EXPECT_EQ(bindings.callJson("IsAddonInstalled", "[]").value(), "false");
+    auto account = nlohmann::json::parse(bindings.callJson("GetAccountData", "[]").value());
+    EXPECT_EQ(account["totalGold"], 42);
+    EXPECT_EQ(account["characters"]["ACC-R"]["name"], "ACC");
+    EXPECT_EQ(bindings.callJson("GetMainCharacter", "[]").value(), R"("")");
+    EXPECT_EQ(bindings.callJson("SetMainCharacter", R"(["ACC-R"])").error().message(), "database not initialized");
+}
+
+}  // namespace
+}  // namespace velmora
