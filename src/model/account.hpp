@@ -207,12 +207,21 @@ struct AHItem {
     double PriceChange(int64_t days, const Clock& clock = SystemClock::instance(),
                        const TimeZone& zone = TimeZone::local()) const;
 
+    // The same against a cut-off computed once (priceWindowStart), for code
+    // that evaluates many items.
+    double PriceChangeSince(int64_t cutoff) const;
+
     // "BUY" below -15 %, "SELL" above 20 %, else "HOLD" (7-day change).
     std::string_view Signal(const Clock& clock = SystemClock::instance(),
                             const TimeZone& zone = TimeZone::local()) const;
 
     bool operator==(const AHItem&) const = default;
 };
+
+// Local "now" moved back by `days` calendar days, as Unix seconds: the start
+// of the window of AHItem::PriceChange.
+int64_t priceWindowStart(int64_t days, const Clock& clock = SystemClock::instance(),
+                         const TimeZone& zone = TimeZone::local());
 
 struct AHPrices {
     std::map<int64_t, AHItem> Items;  // by item ID

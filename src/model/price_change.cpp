@@ -1,4 +1,5 @@
 // Price change and buy/sell signal of an auction item.
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -49,14 +50,25 @@ std::optional<int64_t> midnightUtc(std::string_view key) {
 
 }  // namespace
 
-double AHItem::PriceChange(int64_t days, const Clock& clock, const TimeZone& zone) const {
-    if (CurrentPrice == 0 || History.empty()) return 0;
-
-    // Local "now" moved back by whole calendar days keeps the wall-clock time,
-    // so the instant shifts by an hour across a DST change.
+int64_t priceWindowStart(int64_t days, const Clock& clock, const TimeZone& zone) {
+    // Moving back by whole calendar days keeps the local wall-clock time, so
+    // the instant shifts by an hour across a DST change.
+    // Beyond a few hundred thousand years every dated entry is inside (or
+    // outside) the window anyway; the clamp keeps the arithmetic in range.
+    constexpr int64_t kMaxDays = 100'000'000;
+    days = std::clamp(days, -kMaxDays, kMaxDays);
     const int64_t now = clock.now();
     const int64_t wallNow = now + zone.offsetAt(now);
-    const int64_t cutoff = zone.instantOfWallClock(wallNow - days * kSecondsPerDay);
+    return zone.instantOfWallClock(wallNow - days * kSecondsPerDay);
+}
+
+double AHItem::PriceChange(int64_t days, const Clock& clock, const TimeZone& zone) const {
+    if (CurrentPrice == 0 || History.empty()) return 0;
+    return PriceChangeSince(priceWindowStart(days, clock, zone));
+}
+
+double AHItem::PriceChangeSince(int64_t cutoff) const {
+    if (CurrentPrice == 0 || History.empty()) return 0;
 
     std::optional<int64_t> oldestDate;
     int64_t oldPrice = 0;

@@ -48,6 +48,8 @@ TEST(PriceChange, ComparesAgainstTheOldestUsablePriceInTheWindow) {
         {"no history", item(100, {}), 7, 0.0},
         {"wider window", item(50, {{"2024-02-15", 100}}), 30, -50.0},
         {"price drop", item(85, {{"2024-03-09", 100}}), 7, -15.0},
+        {"huge window", item(150, {{"1970-01-01", 100}}), INT64_MAX, 50.0},
+        {"window in the future", item(150, {{"2024-03-09", 100}}), INT64_MIN, 0.0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(c.item.PriceChange(c.days, clock, zone), c.change) << c.name;
@@ -84,6 +86,9 @@ TEST(PriceChange, CalendarDaysKeepTheWallClockAcrossDaylightSaving) {
     EXPECT_EQ(cet.instantOfWallClock(utc(2024, 3, 28, 1, 30)), utc(2024, 3, 28, 0, 30));
     EXPECT_EQ(item(200, {{"2024-03-28", 100}}).PriceChange(7, clock, cet), 0.0);
     EXPECT_EQ(item(200, {{"2024-03-29", 100}}).PriceChange(7, clock, cet), 100.0);
+    const int64_t start = priceWindowStart(7, clock, cet);
+    EXPECT_EQ(start, utc(2024, 3, 28, 0, 30));
+    EXPECT_EQ(item(200, {{"2024-03-29", 100}}).PriceChangeSince(start), 100.0);
 }
 
 TEST(Signal, StrictBoundsAtMinus15And20Percent) {
