@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cloud/wire.hpp"
+
 namespace velmora::advisor {
 
 struct AccountContext {
@@ -21,10 +23,8 @@ struct AccountContext {
     std::string RetrievedKnowledge;  // filled by the executor
 };
 
-// One conversation turn as the chat view sends it.
-struct ChatMessage {
-    std::string Role;     // "user" or "assistant"
-    std::string Content;
-};
+// One conversation turn as the chat view sends it; the same record travels
+// into the prompt and on to the cloud chat.
+using ChatMessage = cloud::ChatMessage;
 
 }  // namespace velmora::advisor

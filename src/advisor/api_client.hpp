@@ -1,0 +1,44 @@
+#pragma once
+// The four hosted model APIs reached with the user's own key: one finished
+// prompt in, one answer out. Holds no per-request state; safe to share.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "advisor/provider.hpp"
+
+namespace velmora::advisor {
+
+// Scheme and host of each API, without a trailing slash. Tests point these at
+// a loopback server; the program always uses the public hosts.
+struct APIHosts {
+    std::string claude = "https://api.anthropic.com";
+    std::string openai = "https://api.openai.com";
+    std::string gemini = "https://generativelanguage.googleapis.com";
+    std::string groq = "https://api.groq.com";
+};
+
+inline constexpr std::chrono::milliseconds kModelRequestTimeout{60'000};
+
+class APIClient {
+public:
+    explicit APIClient(std::chrono::milliseconds timeout = kModelRequestTimeout, APIHosts hosts = {});
+
+    // An empty key fails at once with the provider's "not configured" text; a
+    // 429 answer is a RateLimitError. The key travels only in its own header.
+    ProviderResult<std::string> ClaudeAPIExecute(std::string_view key, std::string_view prompt) const;
+    ProviderResult<std::string> OpenAIExecute(std::string_view key, std::string_view prompt) const;
+    ProviderResult<std::string> GeminiAPIExecute(std::string_view key, std::string_view prompt) const;
+    ProviderResult<std::string> GroqExecute(std::string_view key, std::string_view prompt) const;
+
+private:
+    struct Endpoint;
+    ProviderResult<std::string> execute(const Endpoint& endpoint, const std::string& host, std::string_view key,
+                                        std::string_view prompt) const;
+
+    std::chrono::milliseconds timeout_;
+    APIHosts hosts_;
+};
+
+}  // namespace velmora::advisor
