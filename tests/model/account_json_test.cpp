@@ -192,6 +192,15 @@ TEST(AccountJson, RejectsMembersOfTheWrongKind) {
     EXPECT_THAT(broken.error().message(), ::testing::HasSubstr("parse error"));
 }
 
+TEST(AccountJson, DeeplyNestedInputFailsWithoutExhaustingTheStack) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    auto result = fromJson(deep);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "expected an object, got array");
+    const std::string inMember = R"({"characters": {"k": {"bags": )" + deep + "}}}";
+    EXPECT_FALSE(fromJson(inMember).has_value());
+}
+
 TEST(AccountJson, IntegralFloatsAndExtremeKeysRead) {
     auto account = fromJson(R"({"totalGold": 2e3, "characters": {"k": {"bags":
         {"-9223372036854775808": {"size": 1}, "+7": {}}}}})");
