@@ -1,0 +1,60 @@
+#pragma once
+// Running a helper program for one request: argv without a shell, output read
+// line by line through pipes, a deadline, and a kill of the program's whole
+// process group on every way out, so nothing it started outlives the request.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace velmora::platform {
+
+// The first regular, executable file named `name` in the folders of PATH.
+std::optional<std::filesystem::path> findExecutable(std::string_view name);
+
+struct ChildRun {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // without the program name
+    std::optional<std::filesystem::path> workingDirectory;
+    std::chrono::steady_clock::time_point deadline;
+    // Each standard output line without its line end (a final unterminated
+    // line included). Return false to stop: the child is killed.
+    std::function<bool(std::string_view line)> onOutputLine;
+    size_t maxOutputLine = 1024 * 1024;
+    // Standard error is kept up to this many bytes, lines cut to maxErrorLine;
+    // the rest is read and dropped so the child never blocks on a full pipe.
+    size_t maxErrorLine = 64 * 1024;
+    size_t maxErrorBytes = 256 * 1024;
+};
+
+struct ChildOutcome {
+    enum class End {
+        Exited,        // output closed and the program ended by itself
+        TimedOut,      // the deadline passed first
+        LineTooLong,   // an output line exceeded maxOutputLine
+        Stopped,       // onOutputLine asked to stop
+        ReadFailed,    // reading a pipe failed (readError says why)
+    };
+    End end = End::Exited;
+    // Only for End::Exited: 0 is success. Otherwise the text of the failure,
+    // e.g. "exit status 2" or "signal: killed".
+    int exitCode = 0;
+    std::string exitText;
+    std::string errorText;  // collected standard error, each line followed by a line feed
+    std::string readError;
+};
+
+// Starts the program (standard input is the null device, the environment is
+// ours) and reads until it ends, the deadline passes or reading stops. The
+// process group is killed and the child reaped before this returns. Fails
+// only when the program cannot be started.
+Result<ChildOutcome> runChild(const ChildRun& run);
+
+}  // namespace velmora::platform
