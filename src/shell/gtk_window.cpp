@@ -266,6 +266,32 @@ std::filesystem::path appFolder(const char* name) {
     return data / "velmora" / name;
 }
 
+// Tray hosts are reached over the session bus; without one the indicator
+// library has nothing to talk to, and it reads freed memory trying.
+bool hasSessionBus() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error) g_error_free(error);
+    if (!bus) return false;
+    g_object_unref(bus);
+    return true;
+}
+
+std::unique_ptr<Tray> makeTray(App& app, const std::shared_ptr<GtkWindowHost>& host) {
+    return std::make_unique<Tray>(
+        appFolder("icons"),
+        Tray::Actions{
+            .show = [host] { host->show(); },
+            .quit = [&app] { app.QuitApp(); },
+            .hostChanged =
+                [&app, host](bool shown) {
+                    app.trayReady().store(shown);
+                    // Without a tray nobody could bring a hidden window back.
+                    if (!shown && host->window() && !host->visible()) host->show();
+                },
+        });
+}
+
 struct WindowState {
     App& app;
     GtkWindowHost& host;
@@ -311,18 +337,8 @@ Status runWindow(App& app, const Bindings& bindings, const Options& options) {
     auto host = std::make_shared<GtkWindowHost>(app);
     auto bridge = Bridge::create(bindings);
 
-    auto tray = std::make_unique<Tray>(
-        appFolder("icons"),
-        Tray::Actions{
-            .show = [host] { host->show(); },
-            .quit = [&app] { app.QuitApp(); },
-            .hostChanged =
-                [&app, host](bool shown) {
-                    app.trayReady().store(shown);
-                    // Without a tray nobody could bring a hidden window back.
-                    if (!shown && host->window() && !host->visible()) host->show();
-                },
-        });
+    auto tray = hasSessionBus() ? makeTray(app, host) : nullptr;
+    if (!tray) log::line("Warning: no D-Bus session bus; running without a tray icon");
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, "Velmora");

@@ -42,6 +42,8 @@ std::string readUntilNewline(int fd, std::chrono::milliseconds timeout) {
 
 Child::Child(const std::vector<std::string>& argv, const Environment& env, int keepFd)
     : errors_(std::make_shared<ErrorSink>()) {
+    // A child that has ended makes send() fail instead of killing the test.
+    std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = fork();
