@@ -383,9 +383,11 @@ Result<LuaEvaluation> LuaEvaluation::run(std::string_view text, std::string_view
     if (loaded != 0 || budget.timedOut) return failure(loaded != 0 ? errorText(L) : std::string());
     if (lua_pcall(L, 0, 0, 0) != 0) return failure(errorText(L));
     lua_settop(L, 0);
-    // Reading the result runs no Lua code; the budget ends here.
+    // Reading the result runs no Lua code and allocates next to nothing; the
+    // bounds end here, so a chunk that stopped just short of them still reads.
     lua_sethook(L, nullptr, 0, 0);
     budget.deadline = SteadyClock::time_point::max();
+    budget.cap = UINT64_MAX;
     return LuaEvaluation(std::move(state));
 }
 

@@ -14,15 +14,19 @@ using ::testing::StartsWith;
 using velmora::testing::LogCapture;
 using namespace savedvars::testing;
 
-ReaderLimits shortLimits() {
-    ReaderLimits limits;
-    limits.timeBudget = std::chrono::milliseconds(300);
-    limits.baseMemoryBytes = uint64_t{16} << 20;
-    return limits;
+// A small memory cap; the time budget is short only where running into it is
+// the point, so a loaded machine cannot turn one bound into the other.
+ReaderLimits limits(std::chrono::milliseconds timeBudget = std::chrono::minutes(2)) {
+    ReaderLimits l;
+    l.timeBudget = timeBudget;
+    l.baseMemoryBytes = uint64_t{16} << 20;
+    return l;
 }
 
+ReaderLimits shortBudget() { return limits(std::chrono::milliseconds(300)); }
+
 void expectNextCallWorks() {
-    auto account = readText(tools::generateSavedVariables(tools::GeneratorOptions::small()), shortLimits());
+    auto account = readText(tools::generateSavedVariables(tools::GeneratorOptions::small()));
     ASSERT_TRUE(account.has_value()) << account.error().message();
     EXPECT_EQ(account->Characters.size(), 2u);
 }
@@ -42,7 +46,7 @@ TEST(Hostile, EndlessLoopsStopAtTheTimeBudget) {
              "table.sort({ t, t, t })",
              "VelmoraDB = {} while true do local s = string.rep('', 2^31 - 1) .. string.rep('x', 0) end",
          }) {
-        auto result = readText(text, shortLimits());
+        auto result = readText(text, shortBudget());
         ASSERT_FALSE(result.has_value()) << text;
         EXPECT_EQ(result.error().message(),
                   "failed to parse lua file (may be corrupted): evaluation exceeded its time budget of 300 ms")
@@ -58,7 +62,7 @@ TEST(Hostile, MemoryBombsStopAtTheMemoryCap) {
              "VelmoraDB = {} local s = 'x' while true do s = s .. s end",
              "VelmoraDB = {} local t = {} for i = 1, 1e9 do t[i] = {} end",
          }) {
-        auto result = readText(text, shortLimits());
+        auto result = readText(text, limits());
         ASSERT_FALSE(result.has_value()) << text;
         EXPECT_THAT(result.error().message(),
                     StartsWith("failed to parse lua file (may be corrupted): evaluation needs more than "))
@@ -67,7 +71,8 @@ TEST(Hostile, MemoryBombsStopAtTheMemoryCap) {
         expectNextCallWorks();
     }
     // Swallowing the memory error with pcall only leads into the time budget.
-    auto swallowed = readText("VelmoraDB = {} while true do pcall(string.rep, 'x', 2^30) end", shortLimits());
+    auto swallowed = readText("VelmoraDB = {} while true do pcall(string.rep, 'x', 2^30) end",
+                              limits(std::chrono::seconds(1)));
     ASSERT_FALSE(swallowed.has_value());
     EXPECT_THAT(swallowed.error().message(), HasSubstr("time budget"));
     expectNextCallWorks();
@@ -79,7 +84,7 @@ TEST(Hostile, DeeplyNestedSourceIsASyntaxError) {
         std::string close = open == "(" ? ")" : "}";
         for (int i = 0; i < 200000; ++i) text += open;
         for (int i = 0; i < 200000; ++i) text += close;
-        auto result = readText(text, shortLimits());
+        auto result = readText(text, limits());
         ASSERT_FALSE(result.has_value());
         EXPECT_THAT(result.error().message(), StartsWith("failed to parse lua file (may be corrupted): "));
         EXPECT_THAT(result.error().message(), HasSubstr("too many syntax levels"));
@@ -100,7 +105,7 @@ TEST(Hostile, SlowCompilationStopsAtTheTimeBudget) {
         text += "\"" + constant + "\",\n";
     }
     text += "}\n";
-    auto result = readText(text, shortLimits());
+    auto result = readText(text, shortBudget());
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message(),
               "failed to parse lua file (may be corrupted): evaluation exceeded its time budget of 300 ms");
@@ -109,7 +114,7 @@ TEST(Hostile, SlowCompilationStopsAtTheTimeBudget) {
 
 TEST(Hostile, DeeplyNestedTablesBuiltAtRunTimeAreCutOff) {
     auto account = readText(
-        "local t = {} for i = 1, 50000 do t = { t, name = 'n' } end VelmoraDB = { characters = t }", shortLimits());
+        "local t = {} for i = 1, 50000 do t = { t, name = 'n' } end VelmoraDB = { characters = t }", limits());
     ASSERT_TRUE(account.has_value()) << account.error().message();
     EXPECT_EQ(account->Characters.size(), 1u);
     expectNextCallWorks();
@@ -123,7 +128,7 @@ TEST(Hostile, SharedTablesCannotMultiplyTheModel) {
         local character = { bags = bags }
         local characters = {} for i = 1, 2000 do characters["c" .. i] = character end
         VelmoraDB = { characters = characters })";
-    auto result = readText(text, shortLimits());
+    auto result = readText(text, limits());
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message(),
               "failed to parse lua file (may be corrupted): VelmoraDB repeats shared or cyclic tables beyond what "
@@ -133,14 +138,25 @@ TEST(Hostile, SharedTablesCannotMultiplyTheModel) {
     // A cycle ends at the layout's depth.
     velmora::testing::TempDir dir;
     const auto cyclic = dir.write("VelmoraCompanion.lua", "local t = {} t.characters = { a = t } t.bags = t VelmoraDB = t");
-    EXPECT_TRUE(ParseSavedVariables(cyclic, shortLimits()).has_value());
+    EXPECT_TRUE(ParseSavedVariables(cyclic, limits()).has_value());
+}
+
+TEST(Hostile, AChunkThatStopsJustShortOfTheMemoryCapStillReads) {
+    // Fills memory until refused, swallows the error, then assigns the data.
+    auto account = readText(R"(
+        local hog = {} pcall(function() for i = 1, 1e9 do hog[i] = i end end)
+        VelmoraDB = { characters = { A = { money = #hog > 0 and 5 or 0 } } })",
+                            limits());
+    ASSERT_TRUE(account.has_value()) << account.error().message();
+    EXPECT_EQ(account->TotalGold, 5);
+    expectNextCallWorks();
 }
 
 TEST(Hostile, TruncatedFileWarnsAndFails) {
     const std::string full = tools::generateSavedVariables(tools::GeneratorOptions::small());
     for (size_t cut : {full.size() / 3, full.size() / 2, full.size() - 3}) {
         LogCapture log;
-        auto result = readText(std::string_view(full).substr(0, cut), shortLimits());
+        auto result = readText(std::string_view(full).substr(0, cut), limits());
         ASSERT_FALSE(result.has_value());
         EXPECT_THAT(result.error().message(), StartsWith("failed to parse lua file (may be corrupted): "));
         EXPECT_TRUE(log.contains("Warning: SavedVariables file may be truncated (doesn't end with })"));
