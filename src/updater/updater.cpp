@@ -1,5 +1,6 @@
 #include "updater/updater.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,7 +17,9 @@ namespace {
 
 constexpr size_t maxManifestBytes = 1024 * 1024;
 constexpr size_t maxSignatureBytes = 64 * 1024;
-constexpr size_t maxExecutableBytes = 512 * 1024 * 1024;
+constexpr size_t maxExecutableBytes = 256 * 1024 * 1024;
+// An announced length is only a hint: a lying server must not make us reserve much.
+constexpr int64_t maxReserveBytes = 64 * 1024 * 1024;
 
 Status checkURL(std::string_view url) {
     if (url.starts_with("https://") || url.starts_with("http://")) return {};
@@ -220,7 +223,7 @@ void Updater::runWorker(std::stop_token stop, UpdateInfo info, std::shared_ptr<P
         send("downloading", 30, "Downloading update...");
         if (contentLength > 0) {
             progress.emplace(contentLength);
-            contents.reserve(static_cast<size_t>(std::min<int64_t>(contentLength, maxExecutableBytes)));
+            contents.reserve(static_cast<size_t>(std::min(contentLength, maxReserveBytes)));
         }
         send("installing", 80, "Installing update...");
         installing = true;
@@ -265,6 +268,7 @@ void Updater::runWorker(std::stop_token stop, UpdateInfo info, std::shared_ptr<P
 
 Status Updater::install(std::string_view downloadURL, std::string_view contents, std::stop_token stop) {
     if (text::trim(options_.publicKey).empty()) return fail("no update signing key configured");
+    if (options_.executable.empty()) return fail("the path of the running executable is unknown");
     auto key = parseMinisignPublicKey(options_.publicKey);
     if (!key) return fail(key.error());
 

@@ -61,7 +61,8 @@ protected:
     MinisignKeys keys{dir.path() / "release"};
     MinisignKeys other{dir.path() / "other"};
     MinisignPublicKey key;
-    const std::string data = std::string("\x7f" "ELF executable bytes\0\x01\x02", 26);
+    static constexpr char bytes[] = "\x7f" "ELF executable bytes\0\x01\x02";
+    const std::string data = std::string(bytes, sizeof bytes - 1);
 };
 
 TEST_F(MinisignTest, AcceptsPrehashedAndLegacySignaturesOfTheSameBytes) {

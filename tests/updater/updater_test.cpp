@@ -262,6 +262,8 @@ TEST_F(UpdaterTest, AMissingOrWrongSignatureIsAnInstallationFailure) {
         {"no key built in", [&](UpdaterOptions& o) { o.publicKey = ""; }, "no update signing key configured"},
         {"key is garbage", [&](UpdaterOptions& o) { o.publicKey = "RWQ="; },
          "invalid public key: not a minisign public key"},
+        {"executable unknown", [&](UpdaterOptions& o) { o.executable.clear(); },
+         "the path of the running executable is unknown"},
     };
     for (const auto& c : cases) {
         publish("1.1.6", program);
