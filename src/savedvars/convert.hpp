@@ -1,8 +1,9 @@
 #pragma once
-// Turns the value of the VelmoraDB global into the account model. Every
-// reader of SavedVariables files feeds its value tree through here, so the
-// coercions live in one place. Inside the table nothing fails: a field of the
-// wrong kind takes its default and a malformed entry is skipped.
+// Turns a value tree of the VelmoraDB global into the account model: the entry
+// point for readers that build a tree (value.hpp). The coercions themselves
+// live in conversion.hpp, which the Lua reader also uses straight on the
+// interpreter. Inside the table nothing fails: a field of the wrong kind takes
+// its default and a malformed entry is skipped.
 
 #include "core/result.hpp"
 #include "model/account.hpp"
