@@ -16,6 +16,7 @@
 #include "core/signal_queue.hpp"
 #include "discovery/candidates.hpp"
 #include "discovery/installation.hpp"
+#include "market/records.hpp"
 #include "model/account.hpp"
 #include "watcher/watcher.hpp"
 #include "phases/phase.hpp"
@@ -124,6 +125,16 @@ public:
     Result<model::AccountData> loadFromCache();
     // The account reduced to the main (or highest-level) character.
     model::AccountData filterToMainCharacter(const model::AccountData& account);
+
+    // Inventory and market analytics (app_market.cpp). All but the gold
+    // history load the account afresh and answer its failure unchanged.
+    Result<std::vector<market::InventorySearchResult>> SearchInventory(const std::string& query);
+    Result<std::vector<market::InventoryValuation>> GetInventoryValuation();
+    // The account's gold over the last `days` days, oldest first; empty without a database.
+    Result<std::vector<market::GoldSnapshot>> GetGoldHistory(int64_t days);
+    Result<std::vector<market::ScanHistoryEntry>> GetScanHistory();
+    Result<market::ScanHistoryDetail> GetScanHistoryDetail(const std::string& date);
+    Result<std::vector<market::MarketTrend>> GetMarketTrends(int64_t days);
 
     // Self-update (app_update.cpp). Before start-up has created the updater
     // they fail with "updater not initialized" (the release page is empty).

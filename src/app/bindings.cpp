@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/app.hpp"
+#include "market/market_json.hpp"
 #include "core/text.hpp"
 #include "discovery/installation_json.hpp"
 #include "model/account_json_value.hpp"
@@ -38,6 +39,12 @@ Bindings::Bindings(App& app) : app_(app) {
     });
     bind("GetMainCharacter", &App::GetMainCharacter);
     bind("SetMainCharacter", &App::SetMainCharacter);
+    bind("SearchInventory", &App::SearchInventory);
+    bind("GetInventoryValuation", &App::GetInventoryValuation);
+    bind("GetGoldHistory", &App::GetGoldHistory);
+    bind("GetScanHistory", &App::GetScanHistory);
+    bind("GetScanHistoryDetail", &App::GetScanHistoryDetail);
+    bind("GetMarketTrends", &App::GetMarketTrends);
     bind("GetPhaseInfo", &App::GetPhaseInfo);
     bind("GetPhaseConfig", &App::GetPhaseConfig);
     bind("SetCurrentPhase", &App::SetCurrentPhase);

@@ -134,13 +134,11 @@ struct DevServer::Impl {
             return write(res, Answer::error(405, "Method not allowed"));
         }
         if (found.outcome == RouteTable::Outcome::NoSuchPath) {
-            const StaticFile* file = nullptr;
-            if (!req.path.starts_with("/api/") && (req.method == "GET" || req.method == "HEAD")) {
-                file = findStaticFile(req.path);
-            }
-            if (!file) return write(res, Answer::error(404, defaultErrorText(404)));
+            StaticFile file;
+            bool isPage = !req.path.starts_with("/api/") && (req.method == "GET" || req.method == "HEAD");
+            if (!isPage || !findStaticFile(req.path, file)) return write(res, Answer::error(404, defaultErrorText(404)));
             res.set_header("Cache-Control", "no-cache");
-            return res.set_content(std::string(file->body), std::string(file->contentType));
+            return res.set_content(std::string(file.body), std::string(file.contentType));
         }
         Answer answer;
         try {

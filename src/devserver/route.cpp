@@ -100,6 +100,22 @@ Handler bound(std::string name, ArgumentReader args, int errorStatus) {
     };
 }
 
+Handler boundField(std::string name, std::string key, ArgumentReader args, int errorStatus) {
+    return [name = std::move(name), key = std::move(key), args = std::move(args), errorStatus](
+               const Backend& backend, const Call& call) {
+        auto result = callBound(backend, name, args, call);
+        if (!result) return Answer::error(errorStatus, result.error().message());
+        return Answer::json(nlohmann::json{{key, std::move(*result)}});
+    };
+}
+
+Handler boundOkIgnoringFailure(std::string name, ArgumentReader args) {
+    return [name = std::move(name), args = std::move(args)](const Backend& backend, const Call& call) {
+        (void)callBound(backend, name, args, call);
+        return Answer::ok();
+    };
+}
+
 Handler boundOk(std::string name, ArgumentReader args, int errorStatus) {
     return [name = std::move(name), args = std::move(args), errorStatus](const Backend& backend, const Call& call) {
         auto result = callBound(backend, name, args, call);

@@ -75,6 +75,11 @@ using Handler = std::function<Answer(const Backend&, const Call&)>;
 // or its error text with `errorStatus`.
 using ArgumentReader = std::function<nlohmann::json(const Call&)>;
 Handler bound(std::string name, ArgumentReader args = {}, int errorStatus = 500);
+// The same, answering the result as the one member `key` of an object.
+Handler boundField(std::string name, std::string key, ArgumentReader args = {}, int errorStatus = 500);
+// Runs the operation and answers {"ok":true} whatever it reports.
+Handler boundOkIgnoringFailure(std::string name, ArgumentReader args = {});
+
 // Argument readers for the usual shapes.
 ArgumentReader constant(nlohmann::json args);
 // The text values of these query keys, in order ("" when missing).

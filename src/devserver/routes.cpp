@@ -7,6 +7,7 @@ namespace velmora::devserver {
 RouteTable appRoutes() {
     RouteTable routes;
     addCoreRoutes(routes);
+    addAccountRoutes(routes);
     addMarketRoutes(routes);
     addPhaseRoutes(routes);
     addRaidLogRoutes(routes);

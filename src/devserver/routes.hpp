@@ -6,6 +6,7 @@
 namespace velmora::devserver {
 
 void addCoreRoutes(RouteTable& routes);
+void addAccountRoutes(RouteTable& routes);
 void addMarketRoutes(RouteTable& routes);
 void addPhaseRoutes(RouteTable& routes);
 void addRaidLogRoutes(RouteTable& routes);

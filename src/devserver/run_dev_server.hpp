@@ -17,8 +17,8 @@ namespace velmora::devserver {
 // a knowledge service on this machine.
 std::string devModeRagURL();
 
-// Blocks until a stop signal; fails when the address is refused or cannot be
-// bound. Call before any other thread has started.
+// Blocks until SIGINT or SIGTERM; fails when the address is refused or cannot
+// be bound.
 Status runDevServer(App& app, std::string_view address);
 
 }  // namespace velmora::devserver

@@ -1,31 +1,51 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/stop_signals.hpp"
 
 namespace velmora::platform {
+namespace {
+
+// The handler only writes a byte to this pipe (async-signal-safe); the watch
+// thread does the rest. A handler, not a blocked mask, because libraries start
+// threads of their own before main (WebKit's JavaScript engine does).
+std::atomic<int> signalPipeWrite{-1};
+
+void onStopSignal(int) {
+    int saved = errno;
+    int fd = signalPipeWrite.load();
+    char byte = 1;
+    if (fd >= 0) [[maybe_unused]] auto written = ::write(fd, &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
 
 struct StopSignals::Impl {
-    sigset_t stopSet{};
-    sigset_t previous{};
-    int signals = -1;
+    int pipe[2] = {-1, -1};
     int cancel = -1;
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
     std::thread watcher;
 };
 
 StopSignals::StopSignals() : impl_(std::make_unique<Impl>()) {
-    sigemptyset(&impl_->stopSet);
-    sigaddset(&impl_->stopSet, SIGINT);
-    sigaddset(&impl_->stopSet, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &impl_->stopSet, &impl_->previous);
-    impl_->signals = signalfd(-1, &impl_->stopSet, SFD_CLOEXEC);
+    if (::pipe2(impl_->pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     impl_->cancel = eventfd(0, EFD_CLOEXEC);
+    signalPipeWrite.store(impl_->pipe[1]);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &impl_->previousInt);
+    sigaction(SIGTERM, &action, &impl_->previousTerm);
 }
 
 StopSignals::~StopSignals() {
@@ -34,21 +54,26 @@ StopSignals::~StopSignals() {
         [[maybe_unused]] auto written = ::write(impl_->cancel, &one, sizeof one);
         impl_->watcher.join();
     }
-    if (impl_->signals >= 0) ::close(impl_->signals);
+    if (impl_->pipe[0] >= 0) {
+        sigaction(SIGINT, &impl_->previousInt, nullptr);
+        sigaction(SIGTERM, &impl_->previousTerm, nullptr);
+        signalPipeWrite.store(-1);
+        ::close(impl_->pipe[0]);
+        ::close(impl_->pipe[1]);
+    }
     if (impl_->cancel >= 0) ::close(impl_->cancel);
-    pthread_sigmask(SIG_SETMASK, &impl_->previous, nullptr);
 }
 
 void StopSignals::watch(std::function<void()> action) {
-    if (impl_->watcher.joinable() || impl_->signals < 0 || impl_->cancel < 0) return;
+    if (impl_->watcher.joinable() || impl_->pipe[0] < 0 || impl_->cancel < 0) return;
     impl_->watcher = std::thread([impl = impl_.get(), action = std::move(action)] {
-        pollfd fds[2] = {{impl->signals, POLLIN, 0}, {impl->cancel, POLLIN, 0}};
+        pollfd fds[2] = {{impl->pipe[0], POLLIN, 0}, {impl->cancel, POLLIN, 0}};
         while (true) {
             if (::poll(fds, 2, -1) < 0) continue;
             if (fds[1].revents) return;
             if (!(fds[0].revents & POLLIN)) continue;
-            signalfd_siginfo info{};
-            if (::read(impl->signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+            char byte = 0;
+            if (::read(impl->pipe[0], &byte, 1) != 1) continue;
             action();
             return;
         }

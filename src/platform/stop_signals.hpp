@@ -9,10 +9,10 @@ namespace velmora::platform {
 
 class StopSignals {
 public:
-    // Blocks the signals in the calling thread and in every thread it starts
-    // afterwards: construct it before any other thread exists.
+    // Takes over both signals (one instance at a time); a signal that comes
+    // before watch() is kept for it.
     StopSignals();
-    // Stops watching and restores the signal mask.
+    // Stops watching and restores the previous handling.
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;

@@ -51,6 +51,61 @@ TEST_F(AppRoutesTest, PhaseRoutesReadAndChangeThePhase) {
     EXPECT_TRUE(bodyOf(config).is_object()) << config->body;
 }
 
+TEST_F(AppRoutesTest, GamePathRoutesIgnoreARefusedPath) {
+    auto client = server.client();
+    auto before = client.Get("/api/wow-path");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(bodyOf(before), (nlohmann::json{{"path", ""}}));
+
+    auto refused = client.Post("/api/wow-path", R"({"path":"/no/such/folder"})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 200) << "a failure of this operation is not reported";
+    EXPECT_EQ(bodyOf(client.Get("/api/wow-path")), (nlohmann::json{{"path", ""}}));
+
+    auto game = home.path() / "wow";
+    std::filesystem::create_directories(game / "WTF" / "Account");
+    auto accepted = client.Post("/api/wow-path", nlohmann::json{{"path", game.string()}}.dump(), "application/json");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(bodyOf(client.Get("/api/wow-path")), (nlohmann::json{{"path", game.string()}}));
+    EXPECT_EQ(bodyOf(client.Get("/api/detected-accounts")), nlohmann::json::array());
+
+    auto detected = client.Get("/api/detect-wow-path");
+    ASSERT_TRUE(detected);
+    EXPECT_TRUE(bodyOf(detected).contains("path")) << detected->body;
+    app.shutdown();
+}
+
+TEST_F(AppRoutesTest, AccountRoutesAnswerTheLoadError) {
+    auto client = server.client();
+    auto account = client.Get("/api/account-data");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->status, 500);
+    EXPECT_EQ(account->body, "WoW path not set\n");
+
+    auto set = client.Post("/api/main-character", R"({"charKey":"Miner-Realm"})", "application/json");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 500);
+    EXPECT_EQ(set->body, "database not initialized\n");
+    EXPECT_EQ(bodyOf(client.Get("/api/main-character")), (nlohmann::json{{"charKey", ""}}));
+}
+
+TEST_F(AppRoutesTest, MainCharacterRoundTrips) {
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    app.initDatabase();
+    ASSERT_NE(app.db(), nullptr);
+    auto client = server.client();
+    auto set = client.Post("/api/main-character", R"({"charKey":"Miner-Realm"})", "application/json");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->body, "{\"ok\":true}\n");
+    EXPECT_EQ(bodyOf(client.Get("/api/main-character")), (nlohmann::json{{"charKey", "Miner-Realm"}}));
+    // A body that is not JSON reads as empty: the choice is cleared.
+    auto cleared = client.Post("/api/main-character", "{oops", "application/json");
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->status, 200);
+    EXPECT_EQ(bodyOf(client.Get("/api/main-character")), (nlohmann::json{{"charKey", ""}}));
+    app.shutdown();
+}
+
 TEST_F(AppRoutesTest, ApiUrlFollowsTheEnvironment) {
     setenv("API_URL", "http://127.0.0.1:4321", 1);
     auto set = server.client().Get("/api/api-url");

@@ -175,7 +175,15 @@ TEST_F(DevServerTest, PageIsServedAtTheRoot) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(res->body.find("<title>Velmora</title>"), std::string::npos);
-    EXPECT_NE(res->body.find("/api/events"), std::string::npos);
+
+    auto route = server.client().Get("/inventory");  // a route of the page itself
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->status, 200);
+    EXPECT_EQ(route->body, res->body);
+    auto icon = server.client().Get("/velmora.svg");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/svg+xml");
 }
 
 TEST_F(DevServerTest, BodiesAndQueriesReadLeniently) {
