@@ -3,7 +3,8 @@
 //
 // Installation: as in bench_ingestion's "large" one (10 accounts of 50
 // characters and 8,000 auction items with 30 days of history), and the
-// "realistic" one (3 accounts of the generator's realistic size).
+// "realistic" one (3 accounts of the generator's realistic size), but written
+// "now" so that the market trends have prices inside their window.
 // Benchmarks per installation:
 //   Reader   ParseSavedVariables on each file, one after another;
 //   Route/x  GET /api/x from a keep-alive loopback client, answer read whole.
@@ -12,6 +13,7 @@
 // `velmora --dev-server` (see the report).
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,7 +70,8 @@ const Installation& installation(const std::string& size) {
             options.auctionItems = 8000;
         }
         options.seed = static_cast<uint64_t>(i + 1);
-        options.writtenAt += i * 3600;
+        // Written now, so the price history falls inside the trend window.
+        options.writtenAt = static_cast<int64_t>(std::time(nullptr)) - (accounts - i) * 3600;
         const std::string text = velmora::tools::generateSavedVariables(options);
         fs::path file = inst.path / "WTF" / "Account" / ("ACCOUNT" + std::to_string(i)) / "SavedVariables" /
                         "VelmoraCompanion.lua";
@@ -140,6 +143,7 @@ void BM_Route(benchmark::State& state, const std::string& size, const std::strin
     }
     httplib::Client client("127.0.0.1", server.port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(300);
     size_t answerBytes = 0;
     for (auto _ : state) {
@@ -156,25 +160,26 @@ void BM_Route(benchmark::State& state, const std::string& size, const std::strin
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Route, health, std::string("realistic"), std::string("/api/health"))
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Reader, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Reader, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, realistic_account_data, std::string("realistic"), std::string("/api/account-data"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, realistic_inventory_valuation, std::string("realistic"),
                   std::string("/api/inventory-valuation"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, realistic_market_trends, std::string("realistic"), std::string("/api/market-trends"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, realistic_scan_history, std::string("realistic"), std::string("/api/scan-history"))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Reader, large, std::string("large"))->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Reader, large, std::string("large"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, large_account_data, std::string("large"), std::string("/api/account-data"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, large_inventory_valuation, std::string("large"), std::string("/api/inventory-valuation"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, large_market_trends, std::string("large"), std::string("/api/market-trends"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Route, large_scan_history, std::string("large"), std::string("/api/scan-history"))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -86,6 +86,10 @@ struct DevServer::Impl {
         server.new_task_queue = [] { return new ConnectionThreads(maxConnectionThreads); };
         server.set_payload_max_length(maxRequestBody);
         server.set_keep_alive_timeout(2);
+        // Headers and body go out in separate writes; without this every
+        // answer on a kept-alive connection waits for a delayed ACK (~40 ms).
+        server.set_tcp_nodelay(true);
+        server.set_keep_alive_max_count(100);
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             return guard(req, res);
         });
