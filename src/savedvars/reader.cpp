@@ -10,6 +10,8 @@
 
 #include "core/log.hpp"
 #include "core/text.hpp"
+#include "savedvars/convert.hpp"
+#include "savedvars/literal_reader.hpp"
 #include "savedvars/lua_evaluation.hpp"
 
 namespace velmora::savedvars {
@@ -94,6 +96,9 @@ Result<model::AccountData> ParseSavedVariables(const std::filesystem::path& path
     auto text = readFileText(path, limits.maxFileBytes);
     if (!text) return failWrapped("failed to read file", std::move(text.error()));
     if (auto checked = checkSavedVariablesText(*text); !checked) return fail(std::move(checked.error()));
+
+    // The form the game writes needs no interpreter; anything else runs in the sandbox.
+    if (auto literal = readLiteralGlobal(*text, "VelmoraDB")) return convertVelmoraDB(literal->root);
 
     auto evaluation = LuaEvaluation::run(*text, path.filename().string(), limits);
     if (!evaluation) return failWrapped(kEvaluationFailed, std::move(evaluation.error()));

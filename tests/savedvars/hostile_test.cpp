@@ -95,7 +95,9 @@ TEST(Hostile, DeeplyNestedSourceIsASyntaxError) {
 TEST(Hostile, SlowCompilationStopsAtTheTimeBudget) {
     // Long constants of one length that differ only where Lua 5.1's string
     // hash does not look all land in one hash chain: compiling is quadratic.
-    std::string text = "VelmoraDB = {\n";
+    // The local keeps the file away from the literal reader, which would not
+    // need the interpreter for it.
+    std::string text = "local _ = 0\nVelmoraDB = {\n";
     std::string constant(1024, 'a');
     for (int i = 0; i < 40000; ++i) {
         constant[1] = static_cast<char>('a' + i % 26);
