@@ -54,15 +54,19 @@ Result<std::string> readFileText(const std::filesystem::path& path, uint64_t max
     for (;;) {
         if (filled == text.size()) {
             // The file may have grown since fstat (the game is writing it).
+            // Probe before growing: doubling a full buffer for nothing would
+            // double the memory a large file takes.
+            char probe = 0;
+            ssize_t more = ::read(file.get(), &probe, 1);
+            if (more == 0) break;
+            if (more < 0 && errno == EINTR) continue;
+            if (more < 0) return systemError("read", path, errno);
             if (text.size() >= maxBytes) {
-                char probe = 0;
-                ssize_t more = ::read(file.get(), &probe, 1);
-                if (more == 0) break;
-                if (more < 0 && errno == EINTR) continue;
-                if (more < 0) return systemError("read", path, errno);
                 return fail(fmt::format("read {}: file is larger than {} bytes", path.string(), maxBytes));
             }
             text.resize(std::min<uint64_t>(maxBytes, std::max<size_t>(4096, text.size() * 2)));
+            text[filled++] = probe;
+            continue;
         }
         ssize_t n = ::read(file.get(), text.data() + filled, text.size() - filled);
         if (n == 0) break;
