@@ -371,5 +371,32 @@ TEST(LiteralReader, RandomLiteralTablesReadAsLuaReadsThem) {
     }
 }
 
+// Mutated literal text: the reader never crashes, and what it accepts Lua
+// reads the same way.
+TEST(LiteralReader, MutatedTextIsReadAsLuaReadsItOrLeftToLua) {
+    static const std::string kBytes = std::string("{}[]=,;'\"\\-.0x1e9 \n\rabntz") + std::string("\0\xff", 2);
+    LiteralWriter writer(77);
+    std::mt19937_64 rng(78);
+    auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    int accepted = 0;
+    for (int i = 0; i < 1000; ++i) {
+        std::string text = writer.chunk();
+        for (size_t m = 1 + below(3); m > 0 && !text.empty(); --m) {
+            const size_t at = below(text.size());
+            switch (below(4)) {
+                case 0: text[at] = kBytes[below(kBytes.size())]; break;
+                case 1: text.erase(at, 1 + below(3)); break;
+                case 2: text.insert(at, 1, kBytes[below(kBytes.size())]); break;
+                default: text.resize(at); break;
+            }
+        }
+        const std::string fast = literalGlobal(text, "x");
+        if (fast.rfind("not literal", 0) == 0) continue;
+        ++accepted;
+        ASSERT_EQ(fast, luaGlobal(text, "x")) << text;
+    }
+    EXPECT_GT(accepted, 30);
+}
+
 }  // namespace
 }  // namespace velmora::savedvars
