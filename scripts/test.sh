@@ -16,3 +16,8 @@ ninja -C build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+# The parsers' fuzzers for a short fixed time (longer runs by hand).
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C build-fuzz -j "$jobs"
+./build-fuzz/fuzz_literal_reader -max_len=4096 -max_total_time=30 -timeout=10

@@ -1,9 +1,10 @@
-#include "savedvars/literal_reader.hpp"
+#include "savedvars/literal_parser.hpp"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "savedvars/lua_number.hpp"
@@ -534,19 +535,22 @@ private:
 
 }  // namespace
 
-std::expected<Document, NotLiteral> readLiteralGlobal(std::string_view text, std::string_view name,
-                                                      const LiteralLimits& limits) {
-    if (text.size() >= UINT32_MAX) return std::unexpected(NotLiteral{0, "text too large"});
-    Document document;
+bool parseLiteralGlobal(std::string_view text, std::string_view name, const LiteralLimits& limits,
+                        Document& document, NotLiteral& why) {
+    if (text.size() >= UINT32_MAX) {
+        why = NotLiteral{0, "text too large"};
+        return false;
+    }
     try {
         Parser parser(text, document.arena, limits);
         document.root = parser.chunk(name);
+        return true;
     } catch (const Reject& reject) {
-        return std::unexpected(NotLiteral{reject.offset, reject.reason});
+        why = NotLiteral{reject.offset, reject.reason};
     } catch (const std::bad_alloc&) {
-        return std::unexpected(NotLiteral{0, "not enough memory"});
+        why = NotLiteral{0, "not enough memory"};
     }
-    return document;
+    return false;
 }
 
 }  // namespace velmora::savedvars

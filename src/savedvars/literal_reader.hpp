@@ -9,31 +9,23 @@
 // nesting deeper than the bound) is reported as not literal; the caller then
 // hands the text to the Lua sandbox, which stays the authority on such files.
 
-#include <cstddef>
 #include <expected>
-#include <string>
 #include <string_view>
 
+#include "savedvars/literal_parser.hpp"
 #include "savedvars/value.hpp"
 
 namespace velmora::savedvars {
 
-struct LiteralLimits {
-    // Deeper tables are left to the interpreter, whose own bound (about 198
-    // levels) then decides; the data layout never goes below depth 6.
-    int maxTableDepth = 150;
-};
-
-// Why a text is outside the literal form, and where (byte offset).
-struct NotLiteral {
-    size_t offset = 0;
-    std::string reason;
-};
-
 // The value the chunk leaves in global `name` (nil when never assigned; the
 // last assignment wins). Strings of the tree may point into `text`, which must
 // outlive the document.
-std::expected<Document, NotLiteral> readLiteralGlobal(std::string_view text, std::string_view name,
-                                                      const LiteralLimits& limits = {});
+inline std::expected<Document, NotLiteral> readLiteralGlobal(std::string_view text, std::string_view name,
+                                                             const LiteralLimits& limits = {}) {
+    Document document;
+    NotLiteral why;
+    if (!parseLiteralGlobal(text, name, limits, document, why)) return std::unexpected(std::move(why));
+    return document;
+}
 
 }  // namespace velmora::savedvars
