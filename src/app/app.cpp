@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/build_config.hpp"
+#include "cloud/callback_server.hpp"
 #include "core/log.hpp"
 #include "phases/data_folder.hpp"
 
@@ -22,8 +23,12 @@ void App::startup(bool devMode) {
     devMode_.store(devMode);
     log::line("startup: beginning");
     initDatabase();
+    initAPIClient();
+    initAuth();
     log::line("startup: initializing phase manager...");
     initPhaseManager(phases::dataFolderFromEnvironment());
+    log::line("startup: starting auth callback server...");
+    startAuthServer();
     initGameFolder();
     log::info("startup: initializing updater (v{})...", build::appVersion);
     initUpdater();
@@ -33,6 +38,8 @@ void App::startup(bool devMode) {
 void App::shutdown() {
     stopWatcher();
     stopUpdater();
+    stopAuthServer();
+    stopCloudTasks();
     closeDatabase();
 }
 

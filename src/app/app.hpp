@@ -9,9 +9,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "cloud/client.hpp"
+#include "cloud/crowd_prices.hpp"
+#include "cloud/sign_in.hpp"
+#include "cloud/sync.hpp"
+#include "cloud/task_group.hpp"
 #include "core/result.hpp"
 #include "core/signal_queue.hpp"
 #include "discovery/candidates.hpp"
@@ -29,6 +35,9 @@ class Manager;
 }
 namespace store {
 class Database;
+}
+namespace cloud {
+class CallbackServer;
 }
 
 // The answer of GetPhaseInfo.
@@ -136,6 +145,83 @@ public:
     Result<market::ScanHistoryDetail> GetScanHistoryDetail(const std::string& date);
     Result<std::vector<market::MarketTrend>> GetMarketTrends(int64_t days);
 
+    // Cloud service client (app_cloud.cpp). Start-up step: creates it on ragURL.
+    void initAPIClient();
+    // Null until start-up has created it.
+    std::shared_ptr<cloud::Client> apiClient() const;
+    // A new client for another base URL, keeping the token.
+    void replaceAPIClient(const std::string& baseURL);
+    // Start-up step: device sign-in (waited for at most 5 seconds) when no
+    // token is stored, else the token check in the background.
+    void initAuth();
+    void checkStoredToken();
+    // Every change of the sign-in token goes through here.
+    void setAuthTokenAll(const std::string& token);
+    void ensureDeviceAuth();
+    // Background task that shutdown waits for (after cancelling its requests).
+    void startCloudTask(std::function<void()> task);
+    // Shutdown step: aborts cloud requests in flight and waits for the tasks.
+    void stopCloudTasks();
+
+    // Sign-in (app_auth.cpp).
+    std::string GetDeviceID();
+    std::string GetAPIURL();
+    Status OpenAuthURL(const std::string& url);
+    Result<std::string> GetAuthToken();
+    Status SetAuthToken(const std::string& token);
+    Status ClearAuthToken();
+    cloud::AuthState GetAuthState();
+    Status SetAuthState(const std::string& token, const std::optional<cloud::AuthUser>& user);
+    Status ClearAuthState();
+    // Start-up step: the callback listener on 127.0.0.1, or a logged warning.
+    void startAuthServer();
+    // Shutdown step: stops it and waits, only when it is serving.
+    void stopAuthServer();
+    bool authServerServing() const;
+    // The callback port (tests: 0 picks a free one) and address.
+    void setAuthCallbackPort(uint16_t port);
+    uint16_t authCallbackPort() const;
+    std::string authCallbackAddress() const;
+    // How URLs reach the browser (tests replace it).
+    using URLOpener = std::function<Status(const std::string& url)>;
+    void setURLOpener(URLOpener opener);
+
+    // Cloud sync (app_sync.cpp).
+    // Starts the automatic sync of a freshly loaded model in the background.
+    void startCloudSync(const model::AccountData& account);
+    Result<cloud::SyncStatus> TriggerCloudSync();
+    cloud::SyncStatus GetSyncStatus();
+
+    // Crowd prices (app_crowd.cpp).
+    Result<crowd::CrowdPricesData> GetCrowdPrices();
+    Result<crowd::CrowdPricesData> GetCrowdPricesForRealm(const std::string& realm, const std::string& faction);
+    Result<std::vector<cloud::CrowdRealm>> GetCrowdRealms();
+    // The advisor's look-up: the cached answer for exactly this pair (any
+    // age), else null while a background fetch fills the cache.
+    crowd::CrowdAnswer crowdPricesForAdvisor(const std::string& realm, const std::string& faction);
+
+    // Raid-log proxy (app_wcl.cpp).
+    Result<cloud::WCLHealthResponse> WCLCheckHealth();
+    Result<std::vector<cloud::WCLZone>> WCLGetZones(int64_t expansionID);
+    Result<cloud::WCLCharacter> WCLGetCharacter(const std::string& region, const std::string& realm,
+                                                const std::string& name);
+    Result<cloud::WCLCharacterParses> WCLGetCharacterParses(const std::string& region, const std::string& realm,
+                                                            const std::string& name, int64_t zoneID,
+                                                            const std::string& metric);
+    Result<cloud::WCLEncounterRankings> WCLGetEncounterRankings(const std::string& region, const std::string& realm,
+                                                                const std::string& name, int64_t encounterID,
+                                                                const std::string& metric);
+    Result<cloud::WCLReport> WCLGetReport(const std::string& code);
+    Result<cloud::WCLWorldRankings> WCLGetWorldRankings(int64_t encounterID, const std::string& className,
+                                                        const std::string& specName, const std::string& metric,
+                                                        int64_t page);
+    Result<cloud::WCLFightSummary> WCLGetFightSummary(const std::string& code, int64_t fightID,
+                                                      const std::string& playerName);
+    Result<cloud::WCLFightTable> WCLGetFightTable(const std::string& code, int64_t fightID,
+                                                  const std::string& dataType, int64_t sourceID);
+    Result<cloud::WCLFightGraph> WCLGetFightGraph(const std::string& code, int64_t fightID,
+                                                  const std::string& dataType, int64_t sourceID);
+
     // Self-update (app_update.cpp). Before start-up has created the updater
     // they fail with "updater not initialized" (the release page is empty).
     std::string GetAppVersion();
@@ -181,6 +267,19 @@ private:
     watcher::Delays watcherDelays_;
     mutable std::mutex watcherMu_;  // guards watcher_ and serialises its replacement
     std::unique_ptr<watcher::Watcher> watcher_;
+
+    mutable std::mutex cloudMu_;  // guards the pointer only; the client locks its token
+    std::shared_ptr<cloud::Client> apiClient_;
+    std::stop_source cloudStop_;
+    mutable std::mutex authMu_;  // guards authServer_, authPort_, urlOpener_
+    std::unique_ptr<cloud::CallbackServer> authServer_;
+    uint16_t authPort_ = cloud::kAuthCallbackPort;
+    URLOpener urlOpener_;
+    cloud::PendingSignIn pendingSignIn_;
+    cloud::CloudSync cloudSync_;
+    crowd::CrowdCache crowdCache_;
+    // Declared after what its tasks use, so it is joined before those go.
+    cloud::TaskGroup cloudTasks_;
 
     mutable std::mutex updaterMu_;  // guards the pointer only; the updater locks itself
     std::shared_ptr<updater::Updater> appUpdater_;

@@ -7,8 +7,8 @@ namespace velmora {
 Result<model::AccountData> App::GetAccountData() {
     auto account = loadAccountData();
     if (!account) return account;
-    // The background cloud sync of this model (at most one attempt a minute)
-    // starts here once the cloud client is part of the app.
+    // The background cloud sync of this model (at most one attempt a minute).
+    startCloudSync(*account);
     return account;
 }
 

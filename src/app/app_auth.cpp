@@ -1,0 +1,142 @@
+// Sign-in and device identity: the bound operations and the loopback callback
+// server of the browser sign-in.
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.hpp"
+#include "app/build_config.hpp"
+#include "cloud/callback_server.hpp"
+#include "core/log.hpp"
+#include "platform/browser.hpp"
+#include "store/database.hpp"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kNoDatabase = "database not initialized";
+}
+
+std::string App::authCallbackAddress() const { return cloud::authCallbackAddress(authCallbackPort()); }
+
+uint16_t App::authCallbackPort() const {
+    std::lock_guard lock(authMu_);
+    return authServer_ && authServer_->serving() ? authServer_->port() : authPort_;
+}
+
+void App::setAuthCallbackPort(uint16_t port) {
+    std::lock_guard lock(authMu_);
+    authPort_ = port;
+}
+
+void App::setURLOpener(URLOpener opener) {
+    std::lock_guard lock(authMu_);
+    urlOpener_ = std::move(opener);
+}
+
+void App::startAuthServer() {
+    cloud::CallbackServices services;
+    services.db = [this] { return db(); };
+    services.client = [this] { return apiClient(); };
+    services.setAuthTokenAll = [this](const std::string& token) { setAuthTokenAll(token); };
+    services.notifyPage = [this](const std::string& token) {
+        if (!devMode()) emitEvent("auth-callback", nlohmann::json::array({token}).dump());
+    };
+    auto server = std::make_unique<cloud::CallbackServer>(
+        [this, services](std::string_view token, std::string_view error) {
+            return cloud::handleAuthCallback(pendingSignIn_, services, token, error);
+        });
+    std::lock_guard lock(authMu_);
+    if (authServer_) return;
+    if (auto started = server->start(cloud::kAuthCallbackHost, authPort_); !started) {
+        log::info("Warning: Failed to start auth callback server: {}", started.error().message());
+        return;
+    }
+    authServer_ = std::move(server);
+}
+
+void App::stopAuthServer() {
+    std::unique_ptr<cloud::CallbackServer> server;
+    {
+        std::lock_guard lock(authMu_);
+        server = std::move(authServer_);
+    }
+    // Only a server that is serving exists here; one whose port was taken was never kept.
+    if (server) server->shutdown();
+}
+
+bool App::authServerServing() const {
+    std::lock_guard lock(authMu_);
+    return authServer_ && authServer_->serving();
+}
+
+std::string App::GetDeviceID() {
+    auto database = db();
+    return cloud::storedDeviceID(database.get());
+}
+
+std::string App::GetAPIURL() {
+    const char* value = std::getenv("API_URL");
+    if (value && *value) return value;
+    return std::string(build::signInURL);
+}
+
+Status App::OpenAuthURL(const std::string& url) {
+    if (cloud::isSignInURL(url, authCallbackAddress())) pendingSignIn_.mark();
+    URLOpener opener;
+    {
+        std::lock_guard lock(authMu_);
+        opener = urlOpener_;
+    }
+    auto opened = opener ? opener(url) : platform::openInBrowser(url);
+    if (!opened) log::info("Warning: could not open the browser: {}", opened.error().message());
+    return {};
+}
+
+Result<std::string> App::GetAuthToken() {
+    auto database = db();
+    if (!database) return std::string();
+    return database->GetSetting("auth_token");
+}
+
+Status App::SetAuthToken(const std::string& token) {
+    auto database = db();
+    if (!database) return fail(kNoDatabase);
+    setAuthTokenAll(token);
+    return database->SetSetting("auth_token", token);
+}
+
+Status App::ClearAuthToken() {
+    auto database = db();
+    if (!database) return fail(kNoDatabase);
+    setAuthTokenAll("");
+    return database->SetSetting("auth_token", "");
+}
+
+cloud::AuthState App::GetAuthState() {
+    auto database = db();
+    return cloud::readAuthState(database.get());
+}
+
+Status App::SetAuthState(const std::string& token, const std::optional<cloud::AuthUser>& user) {
+    auto database = db();
+    if (!database) return fail(kNoDatabase);
+    if (auto saved = database->SetSetting("auth_token", token); !saved) return saved;
+    setAuthTokenAll(token);
+    if (!user) return {};
+    return database->SetSetting("auth_user", nlohmann::json(*user).dump(-1, ' ', false,
+                                                                        nlohmann::json::error_handler_t::replace));
+}
+
+Status App::ClearAuthState() {
+    auto database = db();
+    if (!database) return fail(kNoDatabase);
+    if (auto saved = database->SetSetting("auth_user", ""); !saved) return saved;
+    if (auto saved = database->SetSetting("auth_token", ""); !saved) return saved;
+    setAuthTokenAll("");
+    startCloudTask([this] { ensureDeviceAuth(); });
+    return {};
+}
+
+}  // namespace velmora
