@@ -4,6 +4,7 @@
 // the interface to use).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ struct LiteralLimits {
     // Deeper tables are left to the interpreter, whose own bound (about 198
     // levels) then decides; the data layout never goes below depth 6.
     int maxTableDepth = 150;
+    // The tree may take base + perTextByte x text size bytes, at most max;
+    // the game's files need about 1.6 bytes per byte of text.
+    uint64_t baseTreeBytes = uint64_t{64} << 20;
+    uint64_t treeBytesPerTextByte = 4;
+    uint64_t maxTreeBytes = uint64_t{1} << 30;
 };
 
 // Why a text is outside the literal form, and where (byte offset).

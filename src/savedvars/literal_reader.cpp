@@ -1,5 +1,6 @@
 #include "savedvars/literal_parser.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -77,7 +78,13 @@ bool sameKey(const Value& a, const Value& b) {
 class Parser {
 public:
     Parser(std::string_view text, TreeArena& arena, const LiteralLimits& limits)
-        : text_(text), arena_(arena), limits_(limits) {}
+        : text_(text), arena_(arena), limits_(limits) {
+        const uint64_t perByte = limits.treeBytesPerTextByte;
+        const uint64_t room = limits.maxTreeBytes - std::min(limits.maxTreeBytes, limits.baseTreeBytes);
+        const bool beyond = perByte != 0 && text.size() > room / perByte;
+        treeBudget_ = beyond ? limits.maxTreeBytes
+                             : std::min(limits.maxTreeBytes, limits.baseTreeBytes + perByte * text.size());
+    }
 
     // Every statement; returns the last value assigned to `name`.
     Value chunk(std::string_view name) {
@@ -203,7 +210,9 @@ private:
             scratch_.push_back('\n');
             if (i + 1 < body.size() && isNewline(body[i + 1]) && body[i + 1] != body[i]) ++i;
         }
-        return Value::string(arena_.copyString(scratch_));
+        const std::string_view copy = arena_.copyString(scratch_);
+        checkMemory();
+        return Value::string(copy);
     }
 
     Value quotedString() {
@@ -226,7 +235,9 @@ private:
             const char c = text_[pos_];
             if (c == quote) {
                 ++pos_;
-                return Value::string(arena_.copyString(scratch_));
+                const std::string_view copy = arena_.copyString(scratch_);
+        checkMemory();
+        return Value::string(copy);
             }
             if (isNewline(c)) throw Reject{opening, "unfinished string"};
             if (c != '\\') {
@@ -441,6 +452,7 @@ private:
         Frame& frame = frames_.back();
         if (frame.expectingKeyed) {
             pending_.push_back(Entry{frame.key, value});
+            if (pending_.size() % 4096 == 0) checkMemory();
         } else {
             positional_[frames_.size() - 1].push_back(value);
         }
@@ -451,6 +463,7 @@ private:
             frame.assigned += 1;
             // A positional nil only matters when it removes a keyed entry.
             if (!value.isNil() || frame.keyed) pending_.push_back(Entry{Value::number(frame.assigned), value});
+            if (pending_.size() % 4096 == 0) checkMemory();
         }
         batch.clear();
     }
@@ -463,7 +476,15 @@ private:
         const Table table = arena_.copyTable(std::span<const Entry>(pending_.data() + frame.start, end - frame.start));
         pending_.resize(frame.start);
         frames_.pop_back();
+        checkMemory();
         return Value::table(table);
+    }
+
+    // A file that would need more is left to the interpreter and its own cap.
+    void checkMemory() const {
+        if (arena_.bytesAllocated() + pending_.capacity() * sizeof(Entry) > treeBudget_) {
+            throw Reject{pos_, "the tree needs more memory than allowed"};
+        }
     }
 
     // Entries in the order Lua assigns them: one entry per key with the last
@@ -525,6 +546,7 @@ private:
     std::string_view text_;
     TreeArena& arena_;
     const LiteralLimits& limits_;
+    uint64_t treeBudget_ = 0;
     size_t pos_ = 0;
     std::vector<Frame> frames_;
     std::vector<Entry> pending_;

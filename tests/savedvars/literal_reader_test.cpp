@@ -229,6 +229,19 @@ TEST(LiteralReader, DeepNestingIsLeftToTheInterpreter) {
     }
 }
 
+TEST(LiteralReader, ATreeBeyondItsMemoryBoundIsLeftToTheInterpreter) {
+    std::string text = "x = {";
+    for (int i = 0; i < 100000; ++i) text += "{1},";
+    text += "}";
+    LiteralLimits tight;
+    tight.baseTreeBytes = 0;
+    tight.treeBytesPerTextByte = 4;
+    auto refused = readLiteralGlobal(text, "x", tight);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().reason, "the tree needs more memory than allowed");
+    EXPECT_TRUE(readLiteralGlobal(text, "x").has_value());
+}
+
 // ------------------------------------------------------------ random literal tables
 
 class LiteralWriter {
