@@ -1,5 +1,7 @@
 #include <cstdlib>
 
+#include "app/app.hpp"
+#include "app/bindings.hpp"
 #include "app/build_config.hpp"
 #include "devserver/routes.hpp"
 
@@ -12,12 +14,30 @@ Answer apiURL(const Backend&, const Call&) {
     return Answer::json({{"url", value && *value ? std::string(value) : std::string(build::cloudURL)}});
 }
 
+// The sync control: the status, or one carrying the error when the operation
+// had none to give (not connected); a failed load is already in the status.
+Answer triggerSync(const Backend& backend, const Call&) {
+    auto result = backend.bindings.call("TriggerCloudSync", nlohmann::json::array());
+    if (result) return Answer::json(*result);
+    auto client = backend.app.apiClient();
+    if (!client || client->GetAuthToken().empty()) {
+        return Answer::json(cloud::SyncStatus{false, 0, result.error().message()});
+    }
+    return Answer::json(backend.app.GetSyncStatus());
+}
+
 }  // namespace
 
 void addCoreRoutes(RouteTable& routes) {
     routes.add("/api/health", Methods::Any, [](const Backend&, const Call&) { return Answer::ok(); })
         .add("/api/events", Methods::Any, [](const Backend&, const Call&) { return Answer::events(); })
-        .add("/api/api-url", Methods::Any, apiURL);
+        .add("/api/api-url", Methods::Any, apiURL)
+        .add("/api/auth-state", Methods::Any, bound("GetAuthState"))
+        .add("/api/device-id", Methods::Any, boundField("GetDeviceID", "deviceId"))
+        .add("/api/sync-status", Methods::Any, bound("GetSyncStatus"))
+        .add("/api/trigger-sync", Methods::Post, triggerSync)
+        .add("/api/trigger-sync", Methods::NotPost,
+             [](const Backend&, const Call&) { return Answer::error(405, "Method not allowed"); });
 }
 
 }  // namespace velmora::devserver
