@@ -25,6 +25,7 @@ void App::startup(bool devMode) {
     initDatabase();
     initAPIClient();
     initAuth();
+    initLLMExecutor();
     log::line("startup: initializing phase manager...");
     initPhaseManager(phases::dataFolderFromEnvironment());
     log::line("startup: starting auth callback server...");

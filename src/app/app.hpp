@@ -4,6 +4,7 @@
 // the app_*.cpp files.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "advisor/account_context.hpp"
+#include "advisor/api_client.hpp"
+#include "advisor/chat_response.hpp"
+#include "advisor/registry.hpp"
 #include "cloud/client.hpp"
 #include "cloud/crowd_prices.hpp"
 #include "cloud/sign_in.hpp"
@@ -45,6 +50,15 @@ using PhaseInfo = phases::Info;
 
 class WindowHost;
 
+namespace advisor {
+class Executor;
+struct ContextSources;
+}  // namespace advisor
+namespace store {
+struct ChatSession;
+struct ChatMessageRecord;
+}  // namespace store
+
 namespace updater {
 class Updater;
 struct UpdaterOptions;
@@ -62,7 +76,8 @@ public:
     // Shutdown in its order; safe to call once after startup.
     void shutdown();
 
-    const std::string& ragURL() const { return ragURL_; }
+    // The cloud and knowledge-service base address (changed by SetRAGServiceURL).
+    std::string ragURL() const;
     SignalQueue& dataUpdated() { return dataUpdated_; }
     bool devMode() const { return devMode_.load(); }
     std::atomic<bool>& quitting() { return quitting_; }
@@ -239,6 +254,41 @@ public:
     // Cancels a running update and waits for its tasks (shutdown).
     void stopUpdater();
 
+    // AI advisor (app_advisor.cpp). Start-up step: the executor with its
+    // clients and the stored or default provider.
+    void initLLMExecutor();
+    // Null until start-up has created it.
+    std::shared_ptr<advisor::Executor> llmExecutor() const;
+    std::vector<advisor::ProviderInfo> GetAvailableProviders();
+    Result<std::string> GetAPIKey(const std::string& provider);
+    Status SetAPIKey(const std::string& provider, const std::string& key);
+    bool HasAnyLLMAvailable();
+    std::string GetLLMProvider();
+    Status SetLLMProvider(const std::string& provider);
+    std::string GetCurrentProvider();
+    bool CheckLLMProviderHealth(const std::string& provider);
+    std::string GetRAGServiceURL();
+    // Not validated and not saved: a restart returns to the start-up address.
+    void SetRAGServiceURL(const std::string& url);
+    bool CheckRAGHealth();
+    advisor::RefreshProviderResult RefreshProviders();
+    advisor::InstallResult InstallGeminiCLI();
+    Status AuthGeminiCLI();
+    // The model APIs' hosts and the assistants' time-out (tests), before start-up.
+    void setAdvisorEndpoints(advisor::APIHosts hosts, std::chrono::milliseconds assistantTimeout);
+
+    // Advisor chat (app_chat.cpp).
+    Result<advisor::ChatResponse> SendChatMessage(const std::string& question,
+                                                  const std::vector<advisor::ChatMessage>& history,
+                                                  const std::string& advisorType, const std::string& conversationID);
+    Result<std::string> CreateChatSession(const std::string& title);
+    Status UpdateChatSessionTitle(const std::string& sessionID, const std::string& title);
+    Status SaveChatMessage(const std::string& sessionID, const std::string& role, const std::string& content,
+                           const std::string& provider);
+    Result<std::vector<store::ChatSession>> GetChatSessions();
+    Result<std::vector<store::ChatMessageRecord>> GetChatMessages(const std::string& sessionID);
+    Status DeleteChatSession(const std::string& sessionID);
+
 private:
     mutable std::mutex windowMu_;
     std::shared_ptr<WindowHost> window_;
@@ -281,9 +331,25 @@ private:
     // Declared after what its tasks use, so it is joined before those go.
     cloud::TaskGroup cloudTasks_;
 
+    advisor::APIKeyGetter apiKeyGetter();
+    advisor::ContextSources contextSources();
+    // Sends the answered question to the cloud in the background (signed in only).
+    void logQuery(const std::string& question, const std::string& answer, const std::string& provider,
+                  const std::string& conversationID, const std::optional<model::AccountData>& account,
+                  std::chrono::steady_clock::time_point started);
+
+    mutable std::mutex advisorMu_;  // guards ragURL_, llmExecutor_, modelHosts_, assistantTimeout_
+    std::mutex ragReplaceMu_;       // one knowledge-service address change at a time
+    std::shared_ptr<advisor::Executor> llmExecutor_;
+    advisor::APIHosts modelHosts_;
+    std::chrono::milliseconds assistantTimeout_ = std::chrono::seconds(90);
+
     mutable std::mutex updaterMu_;  // guards the pointer only; the updater locks itself
     std::shared_ptr<updater::Updater> appUpdater_;
 };
+
+// A new chat session identifier: Unix nanoseconds, a hyphen, 0 to 9999.
+std::string newChatSessionID();
 
 // `RAG_SERVICE_URL` when set and non-empty, else the built-in cloud address.
 std::string ragURLFromEnvironment();

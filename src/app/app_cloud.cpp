@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 
+#include "advisor/executor.hpp"
 #include "app/app.hpp"
 #include "cloud/callback_server.hpp"
 #include "core/log.hpp"
@@ -37,7 +38,7 @@ void App::replaceAPIClient(const std::string& baseURL) {
 
 void App::setAuthTokenAll(const std::string& token) {
     if (auto client = apiClient()) client->SetAuthToken(token);
-    // The knowledge-service client of the advisor takes the same token here.
+    if (auto executor = llmExecutor()) executor->SetAuthToken(token);
 }
 
 void App::ensureDeviceAuth() {

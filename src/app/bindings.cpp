@@ -2,11 +2,13 @@
 
 #include <exception>
 
+#include "advisor/records_json.hpp"
 #include "app/app.hpp"
 #include "market/market_json.hpp"
 #include "core/text.hpp"
 #include "discovery/installation_json.hpp"
 #include "model/account_json_value.hpp"
+#include "store/records_json.hpp"
 
 namespace velmora {
 
@@ -69,6 +71,27 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("WCLGetFightSummary", &App::WCLGetFightSummary);
     bind("WCLGetFightTable", &App::WCLGetFightTable);
     bind("WCLGetFightGraph", &App::WCLGetFightGraph);
+    bind("GetAvailableProviders", &App::GetAvailableProviders);
+    bind("GetAPIKey", &App::GetAPIKey);
+    bind("SetAPIKey", &App::SetAPIKey);
+    bind("HasAnyLLMAvailable", &App::HasAnyLLMAvailable);
+    bind("GetLLMProvider", &App::GetLLMProvider);
+    bind("SetLLMProvider", &App::SetLLMProvider);
+    bind("GetCurrentProvider", &App::GetCurrentProvider);
+    bind("CheckLLMProviderHealth", &App::CheckLLMProviderHealth);
+    bind("GetRAGServiceURL", &App::GetRAGServiceURL);
+    bind("SetRAGServiceURL", &App::SetRAGServiceURL);
+    bind("CheckRAGHealth", &App::CheckRAGHealth);
+    bind("RefreshProviders", &App::RefreshProviders);
+    bind("InstallGeminiCLI", &App::InstallGeminiCLI);
+    bind("AuthGeminiCLI", &App::AuthGeminiCLI);
+    bind("SendChatMessage", &App::SendChatMessage);
+    bind("CreateChatSession", &App::CreateChatSession);
+    bind("UpdateChatSessionTitle", &App::UpdateChatSessionTitle);
+    bind("SaveChatMessage", &App::SaveChatMessage);
+    bind("GetChatSessions", &App::GetChatSessions);
+    bind("GetChatMessages", &App::GetChatMessages);
+    bind("DeleteChatSession", &App::DeleteChatSession);
     bind("GetPhaseInfo", &App::GetPhaseInfo);
     bind("GetPhaseConfig", &App::GetPhaseConfig);
     bind("SetCurrentPhase", &App::SetCurrentPhase);

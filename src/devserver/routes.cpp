@@ -11,6 +11,7 @@ RouteTable appRoutes() {
     addMarketRoutes(routes);
     addPhaseRoutes(routes);
     addRaidLogRoutes(routes);
+    addAdvisorRoutes(routes);
     return routes;
 }
 

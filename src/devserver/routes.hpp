@@ -10,5 +10,6 @@ void addAccountRoutes(RouteTable& routes);
 void addMarketRoutes(RouteTable& routes);
 void addPhaseRoutes(RouteTable& routes);
 void addRaidLogRoutes(RouteTable& routes);
+void addAdvisorRoutes(RouteTable& routes);
 
 }  // namespace velmora::devserver

@@ -1,0 +1,165 @@
+// The advisor's executor and the provider, key and knowledge-service settings
+// the settings view changes.
+
+#include <chrono>
+
+#include "advisor/executor.hpp"
+#include "advisor/install.hpp"
+#include "app/app.hpp"
+#include "core/log.hpp"
+#include "store/database.hpp"
+
+namespace velmora {
+
+namespace {
+constexpr const char* kDatabaseMissing = "database not initialized";
+}
+
+std::string App::ragURL() const {
+    std::lock_guard lock(advisorMu_);
+    return ragURL_;
+}
+
+std::shared_ptr<advisor::Executor> App::llmExecutor() const {
+    std::lock_guard lock(advisorMu_);
+    return llmExecutor_;
+}
+
+void App::setAdvisorEndpoints(advisor::APIHosts hosts, std::chrono::milliseconds assistantTimeout) {
+    std::lock_guard lock(advisorMu_);
+    modelHosts_ = std::move(hosts);
+    assistantTimeout_ = assistantTimeout;
+}
+
+advisor::APIKeyGetter App::apiKeyGetter() {
+    return [this](std::string_view provider) -> std::string {
+        auto database = db();
+        if (!database) return {};
+        auto key = database->GetSetting("api_key_" + std::string(provider));
+        return key ? *key : std::string();
+    };
+}
+
+void App::initLLMExecutor() {
+    log::line("startup: initializing LLM executor...");
+    std::shared_ptr<advisor::Executor> executor;
+    {
+        std::lock_guard lock(advisorMu_);
+        executor = std::make_shared<advisor::Executor>(
+            std::make_shared<advisor::RAGClient>(ragURL_, advisor::kRAGRequestTimeout),
+            std::make_shared<const advisor::APIClient>(advisor::kModelRequestTimeout, modelHosts_));
+        executor->setCLITimeout(assistantTimeout_);
+        executor->SetAPIKeyGetter(apiKeyGetter());
+        llmExecutor_ = executor;
+    }
+    // Published first, so a sign-in from now on reaches it through setAuthTokenAll.
+    if (auto client = apiClient()) {
+        if (auto token = client->GetAuthToken(); !token.empty()) executor->SetAuthToken(token);
+    }
+
+    auto database = db();
+    if (!database) return;
+    auto stored = database->GetSetting("llm_provider");
+    if (!stored || stored->empty()) {
+        executor->SetProvider(advisor::GetFirstAvailableProviderWithKeys(apiKeyGetter()));
+        log::line("startup: using default LLM provider");
+    } else {
+        executor->SetProvider(*stored);
+        log::info("startup: loaded LLM provider: {}", *stored);
+    }
+}
+
+std::vector<advisor::ProviderInfo> App::GetAvailableProviders() {
+    return advisor::GetAvailableProvidersWithKeys(apiKeyGetter());
+}
+
+Result<std::string> App::GetAPIKey(const std::string& provider) {
+    auto database = db();
+    if (!database) return fail(kDatabaseMissing);
+    return database->GetSetting("api_key_" + provider);
+}
+
+Status App::SetAPIKey(const std::string& provider, const std::string& key) {
+    auto database = db();
+    if (!database) return fail(kDatabaseMissing);
+    if (auto stored = database->SetSetting("api_key_" + provider, key); !stored) return stored;
+    log::info("[Settings] API key {} for provider {}", key.empty() ? "cleared" : "set", provider);
+    return {};
+}
+
+bool App::HasAnyLLMAvailable() {
+    for (const auto& row : GetAvailableProviders()) {
+        if (row.Name == advisor::kRAG) continue;
+        if (row.IsAPI ? row.HasAPIKey : row.Installed) return true;
+    }
+    return false;
+}
+
+std::string App::GetLLMProvider() {
+    auto executor = llmExecutor();
+    return executor ? executor->GetProvider() : std::string(advisor::kRAG);
+}
+
+std::string App::GetCurrentProvider() { return GetLLMProvider(); }
+
+Status App::SetLLMProvider(const std::string& provider) {
+    auto executor = llmExecutor();
+    if (!executor) return fail("LLM executor not initialized");
+    executor->SetProvider(provider);
+    if (auto database = db()) {
+        if (auto saved = database->SetSetting("llm_provider", provider); !saved)
+            log::info("Warning: Failed to save LLM provider setting: {}", saved.error().message());
+    }
+    return {};
+}
+
+bool App::CheckLLMProviderHealth(const std::string& provider) {
+    auto executor = llmExecutor();
+    return executor && executor->CheckProviderHealth(provider);
+}
+
+std::string App::GetRAGServiceURL() { return ragURL(); }
+
+void App::SetRAGServiceURL(const std::string& url) {
+    // One replacement at a time; questions in progress keep their clients.
+    std::lock_guard replacing(ragReplaceMu_);
+    std::string token;
+    if (auto client = apiClient()) token = client->GetAuthToken();
+    std::shared_ptr<advisor::Executor> executor;
+    {
+        std::lock_guard lock(advisorMu_);
+        ragURL_ = url;
+        executor = llmExecutor_;
+    }
+    replaceAPIClient(url);
+    if (executor) executor->SetRAGURL(url, advisor::kRAGRequestTimeout);
+    if (!token.empty()) setAuthTokenAll(token);
+}
+
+bool App::CheckRAGHealth() {
+    auto client = apiClient();
+    return client && client->HealthCheck().has_value();
+}
+
+advisor::RefreshProviderResult App::RefreshProviders() {
+    advisor::RefreshProviderResult result;
+    result.Providers = GetAvailableProviders();
+    auto executor = llmExecutor();
+    result.CurrentProvider = executor ? executor->GetProvider() : std::string(advisor::kRAG);
+    if (result.CurrentProvider != advisor::kRAG) return result;
+
+    auto best = advisor::GetFirstAvailableProviderWithKeys(apiKeyGetter());
+    if (best.empty() || best == advisor::kRAG) return result;
+    log::info("[RefreshProviders] Auto-switching from rag to {}", best);
+    if (auto switched = SetLLMProvider(best); !switched) return result;
+    result.CurrentProvider = best;
+    result.Switched = true;
+    result.SwitchedTo = best;
+    return result;
+}
+
+advisor::InstallResult App::InstallGeminiCLI() { return advisor::InstallGeminiCLI(); }
+
+Status App::AuthGeminiCLI() { return advisor::AuthGeminiCLI(); }
+
+}  // namespace velmora

@@ -1,0 +1,238 @@
+// The advisor's operations on a real App: a real database in a temporary
+// folder, the cloud and model APIs on a loopback fake, assistants as scripts.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "advisor/executor.hpp"
+#include "advisor/fake_assistants.hpp"
+#include "app/app.hpp"
+#include "cloud/fake_cloud.hpp"
+#include "store/database.hpp"
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::FakeCloud;
+using testing::FakeReply;
+using testing::LogCapture;
+
+class AppAdvisorTest : public ::testing::Test {
+protected:
+    testing::FakeAssistants assistants;  // PATH and HOME
+    FakeCloud cloud;
+    App app{cloud.url()};
+
+    AppAdvisorTest() {
+        setenv("XDG_CONFIG_HOME", (assistants.root() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (assistants.root() / "data").c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
+        cloud.on("POST", "/api/retrieve", FakeReply{.body = R"({"formatted_context":""})"});
+        app.setAdvisorEndpoints({cloud.url(), cloud.url(), cloud.url(), cloud.url()}, 30s);
+    }
+    ~AppAdvisorTest() override { app.shutdown(); }
+
+    void start(bool withDatabase = true) {
+        if (withDatabase) app.initDatabase();
+        app.initAPIClient();
+        app.initLLMExecutor();
+    }
+};
+
+TEST_F(AppAdvisorTest, StartUpSelectsTheStoredOrTheDefaultProvider) {
+    {
+        LogCapture log;
+        start();
+        EXPECT_TRUE(log.contains("startup: initializing LLM executor..."));
+        EXPECT_TRUE(log.contains("startup: using default LLM provider"));
+        EXPECT_EQ(app.GetLLMProvider(), "rag");
+        EXPECT_EQ(app.db()->GetSetting("llm_provider").value(), "") << "the default is not saved";
+    }
+    ASSERT_TRUE(app.db()->SetSetting("llm_provider", "groq"));
+    LogCapture log;
+    app.initLLMExecutor();
+    EXPECT_TRUE(log.contains("startup: loaded LLM provider: groq"));
+    EXPECT_EQ(app.GetCurrentProvider(), "groq");
+}
+
+TEST_F(AppAdvisorTest, WithoutDatabaseTheProviderStaysEmpty) {
+    start(false);
+    EXPECT_EQ(app.GetLLMProvider(), "");
+    EXPECT_EQ(app.GetAPIKey("groq").error().message(), "database not initialized");
+    EXPECT_EQ(app.SetAPIKey("groq", "k").error().message(), "database not initialized");
+    EXPECT_EQ(app.CreateChatSession("t").error().message(), "database not initialized");
+    EXPECT_EQ(app.GetChatSessions().error().message(), "database not initialized");
+    EXPECT_EQ(app.SaveChatMessage("s", "user", "c", "").error().message(), "database not initialized");
+}
+
+TEST_F(AppAdvisorTest, BeforeStartUpOperationsAnswerTheirDefaults) {
+    EXPECT_EQ(app.GetLLMProvider(), "rag");
+    EXPECT_EQ(app.GetCurrentProvider(), "rag");
+    EXPECT_FALSE(app.CheckLLMProviderHealth("rag"));
+    EXPECT_EQ(app.SetLLMProvider("groq").error().message(), "LLM executor not initialized");
+    EXPECT_FALSE(app.CheckRAGHealth());
+    auto early = app.SendChatMessage("hi", {}, "", "");
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().message(), "the advisor is not ready yet: start-up has not finished");
+    EXPECT_TRUE(cloud.requests().empty());
+}
+
+TEST_F(AppAdvisorTest, KeysProvidersAndRefresh) {
+    start();
+    LogCapture log;
+    EXPECT_FALSE(app.HasAnyLLMAvailable());
+    ASSERT_TRUE(app.SetAPIKey("groq", "gsk-secret"));
+    EXPECT_TRUE(log.contains("[Settings] API key set for provider groq"));
+    EXPECT_EQ(app.GetAPIKey("groq").value(), "gsk-secret");
+    EXPECT_TRUE(app.HasAnyLLMAvailable());
+    EXPECT_TRUE(app.GetAvailableProviders()[6].HasAPIKey);
+    EXPECT_FALSE(app.CheckLLMProviderHealth("groq"));
+
+    auto refreshed = app.RefreshProviders();
+    EXPECT_TRUE(refreshed.Switched);
+    EXPECT_EQ(refreshed.SwitchedTo, "groq");
+    EXPECT_EQ(refreshed.CurrentProvider, "groq");
+    EXPECT_EQ(refreshed.Providers.size(), 7u);
+    EXPECT_EQ(app.db()->GetSetting("llm_provider").value(), "groq");
+    EXPECT_TRUE(log.contains("[RefreshProviders] Auto-switching from rag to groq"));
+
+    ASSERT_TRUE(app.SetLLMProvider("openai"));
+    ASSERT_TRUE(app.SetAPIKey("groq", ""));
+    EXPECT_TRUE(log.contains("[Settings] API key cleared for provider groq"));
+    auto kept = app.RefreshProviders();
+    EXPECT_FALSE(kept.Switched);
+    EXPECT_EQ(kept.CurrentProvider, "openai");
+    EXPECT_EQ(kept.SwitchedTo, "");
+    EXPECT_FALSE(log.contains("gsk-secret"));
+}
+
+TEST_F(AppAdvisorTest, AnswerFromAFallbackIsLoggedWithTheProviderIdentifier) {
+    start();
+    assistants.install("claude", R"(echo '{"type":"result","result":"Farm motes in Nagrand."}')");
+    ASSERT_TRUE(app.SetLLMProvider("groq"));
+    app.setAuthTokenAll("user-token");
+    cloud.on("POST", "/api/log-query", FakeReply{.body = "{}"});
+
+    LogCapture log;
+    auto answer = app.SendChatMessage("where to farm?", {{"user", "hi"}, {"assistant", "hello"}}, "Gear", "conv-1");
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->Response, "Farm motes in Nagrand.");
+    EXPECT_EQ(answer->Provider, "Claude Code");
+    EXPECT_TRUE(answer->Fallback);
+    EXPECT_FALSE(answer->RateLimited);
+    EXPECT_TRUE(answer->Sources.empty());
+    EXPECT_FALSE(answer->SuggestedActions);
+    EXPECT_TRUE(log.contains(R"([SendChat] provider=groq, hasAuthToken=true, ragURL=)" + cloud.url() +
+                             R"(, question="where to farm?")"));
+
+    ASSERT_TRUE(cloud.waitForRequests(1, 10s));
+    for (int i = 0; i < 200 && cloud.requestsTo("/api/log-query").empty(); ++i) std::this_thread::sleep_for(25ms);
+    auto logged = cloud.requestsTo("/api/log-query");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].header("authorization"), "Bearer user-token");
+    json body = json::parse(logged[0].body);
+    EXPECT_EQ(body["provider"], "claude");
+    EXPECT_EQ(body["question"], "where to farm?");
+    EXPECT_EQ(body["response"], "Farm motes in Nagrand.");
+    EXPECT_EQ(body["conversationId"], "conv-1");
+    EXPECT_FALSE(body.contains("totalGold"));
+
+    // The knowledge service has the sign-in token too.
+    cloud.on("POST", "/api/chat", FakeReply{.body = R"({"response":"r"})"});
+    ASSERT_TRUE(app.SetLLMProvider("rag"));
+    ASSERT_TRUE(app.SendChatMessage("q", {}, "", ""));
+    EXPECT_EQ(cloud.requestsTo("/api/chat").at(0).header("authorization"), "Bearer user-token");
+}
+
+TEST_F(AppAdvisorTest, WithoutTokenNoQueryIsLogged) {
+    start();
+    assistants.install("gemini", R"(echo '{"type":"message","role":"assistant","content":"ok"}')");
+    ASSERT_TRUE(app.SetLLMProvider("gemini"));
+    auto answer = app.SendChatMessage("q", {}, "ah", "c");
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->Provider, "Gemini CLI");
+    EXPECT_FALSE(answer->Fallback);
+    app.stopCloudTasks();  // waits for the background log task
+    EXPECT_TRUE(cloud.requestsTo("/api/log-query").empty());
+}
+
+TEST_F(AppAdvisorTest, CloudChatAnswersWhenEveryProviderFails) {
+    start();
+    cloud.onSequence("POST", "/api/chat",
+                     {FakeReply{.status = 503, .body = "busy"},
+                      FakeReply{.body = R"({"response":"from the cloud","sources":["wowhead"],
+                                 "suggestedActions":[{"character":"Main","action":"Sell","profit":1200}]})"}});
+    LogCapture log;
+    auto answer = app.SendChatMessage("q", {{"user", "earlier"}}, "", "");
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->Response, "from the cloud");
+    EXPECT_EQ(answer->Provider, "Velmora AI");
+    EXPECT_TRUE(answer->Fallback);
+    EXPECT_EQ(answer->Sources, std::vector<std::string>{"wowhead"});
+    ASSERT_TRUE(answer->SuggestedActions);
+    EXPECT_EQ(answer->SuggestedActions->at(0).Profit, 1200);
+    EXPECT_TRUE(log.contains("[SendChat] LLM executor failed: all providers failed. Last error: "));
+    EXPECT_TRUE(log.contains("[SendChat] Trying direct RAG API fallback to " + cloud.url()));
+    EXPECT_TRUE(log.contains("Warning: Could not get account data for chat context: "));
+
+    cloud.on("POST", "/api/chat", FakeReply{.status = 500, .body = "down"});
+    auto failed = app.SendChatMessage("q", {}, "", "");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().message().starts_with("failed to get response from advisor: ")) << failed.error().message();
+}
+
+TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {
+    start();
+    app.setAuthTokenAll("tok");
+    FakeCloud other;
+    other.on("POST", "/api/chat", FakeReply{.body = R"({"response":"elsewhere"})"});
+    other.on("GET", "/health", FakeReply{.body = "{}"});
+    app.SetRAGServiceURL(other.url());
+    EXPECT_EQ(app.GetRAGServiceURL(), other.url());
+    EXPECT_EQ(app.apiClient()->baseURL(), other.url());
+    EXPECT_TRUE(app.CheckRAGHealth());
+    EXPECT_TRUE(app.CheckLLMProviderHealth("rag"));
+
+    auto answer = app.SendChatMessage("q", {}, "raid", "");
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->Response, "elsewhere");
+    EXPECT_EQ(answer->Provider, "Velmora AI");
+    EXPECT_FALSE(answer->Fallback);
+    EXPECT_EQ(other.requestsTo("/api/chat").at(0).header("authorization"), "Bearer tok");
+    EXPECT_TRUE(cloud.requestsTo("/api/chat").empty());
+}
+
+TEST_F(AppAdvisorTest, SessionsKeepTitlesMessagesAndProviders) {
+    start();
+    auto id = app.CreateChatSession("");
+    ASSERT_TRUE(id) << id.error().message();
+    EXPECT_TRUE(std::regex_match(*id, std::regex(R"(\d+-\d{1,4})"))) << *id;
+    EXPECT_NE(app.CreateChatSession("x").value(), *id);
+
+    ASSERT_TRUE(app.SaveChatMessage(*id, "user", "question", ""));
+    ASSERT_TRUE(app.SaveChatMessage(*id, "assistant", "answer", "Claude Code"));
+    auto sessions = app.GetChatSessions().value();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].ID, *id) << "touched last, listed first";
+    EXPECT_EQ(sessions[0].Title, "New Chat");
+
+    ASSERT_TRUE(app.UpdateChatSessionTitle(*id, "Motes"));
+    auto messages = app.GetChatMessages(*id).value();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Provider, "");
+    EXPECT_EQ(messages[1].Provider, "Claude Code");
+    EXPECT_EQ(app.GetChatSessions().value()[0].Title, "Motes");
+
+    ASSERT_TRUE(app.DeleteChatSession(*id));
+    EXPECT_TRUE(app.GetChatMessages(*id).value().empty());
+    EXPECT_EQ(app.GetChatSessions().value().size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora
