@@ -25,7 +25,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isNameStart(char c) { return isAlpha(c) || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool isKeyword(std::string_view name) {
     static constexpr std::string_view kKeywords[] = {
@@ -165,7 +164,9 @@ private:
     // The raw body of a long string or comment after its opening bracket.
     std::string_view longBracketBody(int level, size_t opening) {
         if (peek() == '\r' || peek() == '\n') skipNewline();
-        std::string closing = "]" + std::string(static_cast<size_t>(level), '=') + "]";
+        std::string closing(static_cast<size_t>(level) + 2, '=');
+        closing.front() = ']';
+        closing.back() = ']';
         const size_t end = text_.find(closing, pos_);
         if (end == std::string_view::npos) throw Reject{opening, "unfinished long string"};
         const std::string_view body = text_.substr(pos_, end - pos_);
