@@ -303,14 +303,21 @@ private:
         out_ += quote;
     }
 
+    static std::string bracket(char side, int level) {
+        std::string b(static_cast<size_t>(level) + 2, '=');
+        b.front() = side;
+        b.back() = side;
+        return b;
+    }
+
     void string() {
         const std::string s = content();
         if (pick(0, 2) != 0 || s.find('\r') != std::string::npos) return quoted(s);
         for (int level = 0; level < 4; ++level) {
-            const std::string close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
+            const std::string close = bracket(']', level);
             if ((s + "]").find(close) != std::string::npos) continue;
             if (level == 0 && s.find("[[") != std::string::npos) continue;
-            out_ += "[" + std::string(static_cast<size_t>(level), '=') + "[";
+            out_ += bracket('[', level);
             if (!s.empty() && s[0] == '\n') out_ += "\n";
             out_ += s + close;
             return;
