@@ -39,8 +39,9 @@ void App::startup(bool devMode) {
 void App::shutdown() {
     stopWatcher();
     stopUpdater();
-    stopAuthServer();
+    // Cloud requests in flight (also a callback fetching the profile) end first.
     stopCloudTasks();
+    stopAuthServer();
     closeDatabase();
 }
 

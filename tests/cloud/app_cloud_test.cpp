@@ -243,6 +243,22 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
     EXPECT_EQ(setting(app, "auth_token"), "user-TOKEN-9");
 }
 
+TEST_F(AppCloudTest, ShutdownDoesNotWaitForACallbackStuckOnTheCloud) {
+    App& app = startedApp();
+    cloud.on("GET", "/auth/me", {.hang = true});
+    const std::string sign = app.authCallbackAddress();
+    EXPECT_EQ(call(app, "OpenAuthURL", {"https://x.example/auth/google?redirect=" + net::escapeQueryValue(sign)}),
+              nullptr);
+    cloud.clearRequests();
+    std::thread browser([&] { (void)callback(app, "?token=late"); });
+    ASSERT_TRUE(cloud.waitForRequests(1));
+    const auto stopping = std::chrono::steady_clock::now();
+    app.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 15s);
+    browser.join();
+    EXPECT_FALSE(app.authServerServing());
+}
+
 TEST_F(AppCloudTest, SignInStateOperations) {
     App& app = startedApp();
     EXPECT_EQ(call(app, "SetAuthState", {"tok-A", {{"id", "7"}, {"email", "e@x"}, {"name", "N"}}}), nullptr);
