@@ -17,8 +17,9 @@ constexpr auto kDeviceAuthWait = std::chrono::seconds(5);
 }
 
 void App::initAPIClient() {
-    log::info("startup: initializing API client with URL: {}", ragURL_);
-    auto client = std::make_shared<cloud::Client>(ragURL_, cloud::kRequestTimeout, cloudStop_.get_token());
+    const std::string url = ragURL();
+    log::info("startup: initializing API client with URL: {}", url);
+    auto client = std::make_shared<cloud::Client>(url, cloud::kRequestTimeout, cloudStop_.get_token());
     std::lock_guard lock(cloudMu_);
     apiClient_ = std::move(client);
 }
