@@ -63,6 +63,7 @@ Result<net::Response> Client::send(std::string_view method, std::string_view pat
     request.url = baseURL_ + std::string(path);
     request.timeout = timeout_;
     request.cancel = cancel_;
+    request.maxResponseBytes = kMaxResponseBytes;
     request.headers.push_back({"Accept", "application/json"});
     if (body) {
         request.body = *body;

@@ -31,6 +31,8 @@ enum class TokenStatus {
 };
 
 inline constexpr std::chrono::milliseconds kRequestTimeout{60'000};
+// Larger answers fail as a transport error instead of filling memory.
+inline constexpr size_t kMaxResponseBytes = 32 * 1024 * 1024;
 
 class Client {
 public:

@@ -307,6 +307,13 @@ TEST_F(ClientTest, GarbageBodiesAreDecodeFailures) {
     EXPECT_EQ(lenient->Realm, "");
 }
 
+TEST_F(ClientTest, HugeBodiesFailInsteadOfFillingMemory) {
+    cloud_.on("GET", "/api/analytics/crowd/prices/R/H",
+             {.body = "{\"items\":\"" + std::string(kMaxResponseBytes, 'x') + "\"}"});
+    EXPECT_EQ(client_.GetCrowdPrices("R", "H").error().message(),
+              "failed to get crowd prices: Maximum file size exceeded");
+}
+
 TEST(ClientTimeout, AServerThatNeverAnswersCostsTheTimeOut) {
     FakeCloud cloud;
     Client client(cloud.url(), 500ms);
