@@ -79,7 +79,7 @@ std::string App::GetDeviceID() {
 std::string App::GetAPIURL() {
     const char* value = std::getenv("API_URL");
     if (value && *value) return value;
-    return std::string(build::signInURL);
+    return std::string(build::cloudURL);
 }
 
 Status App::OpenAuthURL(const std::string& url) {

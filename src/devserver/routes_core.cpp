@@ -1,18 +1,10 @@
-#include <cstdlib>
 
 #include "app/app.hpp"
 #include "app/bindings.hpp"
-#include "app/build_config.hpp"
 #include "devserver/routes.hpp"
 
 namespace velmora::devserver {
 namespace {
-
-// The sign-in page's base address: API_URL, else the cloud service's.
-Answer apiURL(const Backend&, const Call&) {
-    const char* value = std::getenv("API_URL");
-    return Answer::json({{"url", value && *value ? std::string(value) : std::string(build::cloudURL)}});
-}
 
 // The sync control: the status, or one carrying the error when the operation
 // had none to give (not connected); a failed load is already in the status.
@@ -31,7 +23,7 @@ Answer triggerSync(const Backend& backend, const Call&) {
 void addCoreRoutes(RouteTable& routes) {
     routes.add("/api/health", Methods::Any, [](const Backend&, const Call&) { return Answer::ok(); })
         .add("/api/events", Methods::Any, [](const Backend&, const Call&) { return Answer::events(); })
-        .add("/api/api-url", Methods::Any, apiURL)
+        .add("/api/api-url", Methods::Any, boundField("GetAPIURL", "url"))
         .add("/api/auth-state", Methods::Any, bound("GetAuthState"))
         .add("/api/device-id", Methods::Any, boundField("GetDeviceID", "deviceId"))
         .add("/api/sync-status", Methods::Any, bound("GetSyncStatus"))

@@ -302,11 +302,11 @@ TEST_F(AppCloudTest, OperationsBeforeStartUp) {
 
 TEST_F(AppCloudTest, APIURLFromTheEnvironment) {
     App& app = newApp();
-    EXPECT_EQ(call(app, "GetAPIURL"), std::string(build::signInURL));
+    EXPECT_EQ(call(app, "GetAPIURL"), std::string(build::cloudURL));
     setenv("API_URL", "http://127.0.0.1:9/x", 1);
     EXPECT_EQ(call(app, "GetAPIURL"), "http://127.0.0.1:9/x");
     setenv("API_URL", "", 1);
-    EXPECT_EQ(call(app, "GetAPIURL"), std::string(build::signInURL));
+    EXPECT_EQ(call(app, "GetAPIURL"), std::string(build::cloudURL));
 }
 
 TEST_F(AppCloudTest, RaidLogDefaults) {
