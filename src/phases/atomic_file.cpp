@@ -9,33 +9,12 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include "platform/unique_fd.hpp"
 
 namespace velmora::phases {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now so that a failing close can be reported.
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
-};
+using FileDescriptor = platform::UniqueFd;
 
 std::unexpected<Error> systemError(std::string_view action, const std::filesystem::path& path, int error) {
     return fail(fmt::format("{} {}: {}", action, path.string(), std::strerror(error)));

@@ -12,6 +12,7 @@
 
 #include "core/log.hpp"
 #include "platform/paths.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace velmora::platform {
 namespace detail {
@@ -27,25 +28,7 @@ std::string systemError(std::string_view what, const std::filesystem::path& path
     return fmt::format("{} {}: {}", what, path.string(), std::strerror(error));
 }
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the failure a deferred close would hide.
-    int close() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
+using UniqueFd = platform::UniqueFd;
 
 // Folders the key lives in are private to the user.
 Status makePrivateFolders(const std::filesystem::path& folder) {

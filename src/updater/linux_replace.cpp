@@ -10,31 +10,14 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace velmora::updater {
 namespace {
 
 namespace fs = std::filesystem;
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    // Closes now so that a failing close (delayed write error) is seen.
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
+using UniqueFd = platform::UniqueFd;
 
 Error errnoError(std::string_view what, const fs::path& path, int code) {
     return Error(fmt::format("{} {}: {}", what, path.string(), std::strerror(code)));

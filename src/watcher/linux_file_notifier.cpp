@@ -10,24 +10,12 @@
 #include <utility>
 
 #include "watcher/file_notifier.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace velmora::watcher {
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using UniqueFd = platform::UniqueFd;
 
 Error errnoError(std::string_view context, int code) {
     return Error::wrap(context, Error(std::strerror(code)));
