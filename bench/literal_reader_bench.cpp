@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include "savedvars/convert.hpp"
+#include "savedvars/file_text.hpp"
 #include "savedvars/literal_reader.hpp"
 #include "savedvars/reader.hpp"
 #include "savedvars_generator.hpp"
@@ -98,9 +100,9 @@ double peakGrowthMB(const std::function<void()>& operation) {
     return growth;
 }
 
-std::string readText(const Sample& s) {
+velmora::savedvars::FileText readText(const Sample& s) {
     auto text = velmora::savedvars::readFileText(s.path, uint64_t{1} << 30);
-    return text ? std::move(*text) : std::string();
+    return text ? std::move(*text) : velmora::savedvars::FileText();
 }
 
 // Runs `once` (which returns an error text, empty on success) timed, after
@@ -126,24 +128,37 @@ void BM_ParseSavedVariables(benchmark::State& state, const std::string& size) {
     });
 }
 
-// The literal reader alone, without the conversion into the model.
+// The literal reader alone, building the whole tree without converting it.
 void BM_LiteralTree(benchmark::State& state, const std::string& size) {
     const Sample& s = sample(size);
     measure(state, s, [&] {
-        const std::string text = readText(s);
-        auto document = velmora::savedvars::readLiteralGlobal(text, "VelmoraDB");
+        const auto text = readText(s);
+        auto document = velmora::savedvars::readLiteralGlobal(text.view(), "VelmoraDB");
         return document ? std::string() : document.error().reason;
+    });
+}
+
+// The whole text and the whole tree first, then the conversion: what
+// ParseSavedVariables avoids by converting records as it reads them.
+void BM_TreeThenModel(benchmark::State& state, const std::string& size) {
+    const Sample& s = sample(size);
+    measure(state, s, [&] {
+        const auto text = readText(s);
+        auto document = velmora::savedvars::readLiteralGlobal(text.view(), "VelmoraDB");
+        if (!document) return document.error().reason;
+        auto account = velmora::savedvars::convertVelmoraDB(document->root);
+        return account ? std::string() : account.error().message();
     });
 }
 
 void BM_BareLua(benchmark::State& state, const std::string& size) {
     const Sample& s = sample(size);
     measure(state, s, [&] {
-        const std::string text = readText(s);
+        const auto text = readText(s);
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
         std::string error;
-        if (luaL_loadbuffer(L, text.data(), text.size(), "=VelmoraCompanion.lua") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+        if (luaL_loadbuffer(L, text.view().data(), text.view().size(), "=VelmoraCompanion.lua") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
             error = lua_tostring(L, -1);
         }
         lua_close(L);
@@ -156,8 +171,10 @@ void BM_BareLua(benchmark::State& state, const std::string& size) {
 BENCHMARK_CAPTURE(BM_BareLua, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseSavedVariables, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LiteralTree, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TreeThenModel, realistic, std::string("realistic"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BareLua, large, std::string("large"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseSavedVariables, large, std::string("large"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LiteralTree, large, std::string("large"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TreeThenModel, large, std::string("large"))->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

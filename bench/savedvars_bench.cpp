@@ -23,6 +23,7 @@
 
 #include "savedvars/convert.hpp"
 #include "savedvars/lua_evaluation.hpp"
+#include "savedvars/file_text.hpp"
 #include "savedvars/reader.hpp"
 #include "savedvars_generator.hpp"
 
@@ -117,7 +118,7 @@ void BM_Floor(benchmark::State& state, const std::string& size) {
     std::string error;
     auto once = [&] {
         auto text = velmora::savedvars::readFileText(s.path, limits.maxFileBytes);
-        auto evaluation = LuaEvaluation::run(*text, "VelmoraCompanion.lua", limits);
+        auto evaluation = LuaEvaluation::run(text->view(), "VelmoraCompanion.lua", limits);
         if (!evaluation) {
             error = evaluation.error().message();
             return;
@@ -170,7 +171,7 @@ void BM_ParseViaTree(benchmark::State& state, const std::string& size) {
     parseBenchmark(state, size, [](const std::string& path) -> velmora::Result<velmora::model::AccountData> {
         const ReaderLimits limits;
         auto text = velmora::savedvars::readFileText(path, limits.maxFileBytes);
-        auto evaluation = LuaEvaluation::run(*text, "VelmoraCompanion.lua", limits);
+        auto evaluation = LuaEvaluation::run(text->view(), "VelmoraCompanion.lua", limits);
         if (!evaluation) return std::unexpected(evaluation.error());
         auto document = evaluation->global("VelmoraDB");
         if (!document) return std::unexpected(document.error());

@@ -1,6 +1,8 @@
 // The literal reader on arbitrary bytes: it must never crash or hang, and on
 // every text it accepts that Lua 5.1 also runs, global `x` must hold the same
-// value in both.
+// value in both. A second read with a hook that takes tables over at two
+// depths (one inside the other) and wipes the text it has passed must give
+// the same value again.
 //
 // Run: ./fuzz_literal_reader -max_len=4096 -max_total_time=60 [corpus folder]
 
@@ -38,8 +40,10 @@ std::string joined(std::vector<std::string> entries) {
     return out + "}";
 }
 
-// Tables list their entries sorted, so equal values give equal texts.
-std::string canonical(const Value& v) {
+// Tables list their entries sorted, so equal values give equal texts; a
+// record reads as the text its table had when it was taken over.
+std::string canonical(const Value& v, const std::vector<std::string>& records = {}) {
+    if (v.isRecord()) return records.at(v.recordNumber());
     switch (v.kind()) {
         case ValueKind::Nil: return "nil";
         case ValueKind::Boolean: return v.asBoolean() ? "true" : "false";
@@ -47,7 +51,9 @@ std::string canonical(const Value& v) {
         case ValueKind::String: return quoted(v.asString());
         case ValueKind::Table: {
             std::vector<std::string> entries;
-            for (const Entry& e : v.asTable()) entries.push_back(canonical(e.key) + "=" + canonical(e.value));
+            for (const Entry& e : v.asTable()) {
+                entries.push_back(canonical(e.key, records) + "=" + canonical(e.value, records));
+            }
             return joined(std::move(entries));
         }
         case ValueKind::Other: return "other";
@@ -81,6 +87,31 @@ std::string canonical(lua_State* L, int index) {
     }
 }
 
+class WipingHook final : public velmora::savedvars::TableHook {
+public:
+    explicit WipingHook(std::string& text) : text_(text) {}
+    int rootRole() override { return 1; }
+    int childRole(int parent, const Value& key) override {
+        if (key.isBoolean() || parent >= 4) return 0;
+        return parent + 1;
+    }
+    bool takesOver(int role) override { return role == 2 || role == 4; }
+    Value takeOver(int, const Value& table) override {
+        records.push_back(canonical(table, records));
+        return Value::record(static_cast<uint32_t>(records.size() - 1));
+    }
+    void passed(size_t offset) override {
+        if (offset < wiped_ || offset > text_.size()) std::abort();
+        std::fill(text_.begin() + static_cast<std::ptrdiff_t>(wiped_), text_.begin() + static_cast<std::ptrdiff_t>(offset), '#');
+        wiped_ = offset;
+    }
+    std::vector<std::string> records;
+
+private:
+    std::string& text_;
+    size_t wiped_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,6 +120,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmora::savedvars::NotLiteral why;
     if (!velmora::savedvars::parseLiteralGlobal(text, "x", {}, document, why)) return 0;
     const std::string ours = canonical(document.root);
+
+    std::string wiped(text);
+    WipingHook hook(wiped);
+    Document hooked;
+    if (!velmora::savedvars::parseLiteralGlobal(wiped, "x", {}, hooked, why, &hook)) {
+        std::fprintf(stderr, "refused with a hook: %s\n", why.reason.c_str());
+        std::abort();
+    }
+    if (const std::string again = canonical(hooked.root, hook.records); again != ours) {
+        std::fprintf(stderr, "without hook: %s\nwith hook:    %s\n", ours.c_str(), again.c_str());
+        std::abort();
+    }
 
     // A literal chunk needs no library and cannot loop.
     lua_State* L = luaL_newstate();

@@ -7,6 +7,10 @@
 // Source requirements (Node is a cheap handle to one value):
 //   ValueKind kind(Node); double number(Node); std::string_view string(Node);
 //   bool boolean(Node); void forEach(Node table, F f) calling f(Node key, Node value).
+// A source may also hold characters and auction items converted earlier, in
+// place of their tables (a reader that converts records as it reads them):
+//   model::CharacterPtr takeCharacter(Node); ItemNode takeItem(Node), which
+//   answer null and an empty node for any other value.
 //
 // Record tables are walked once and dispatched by key, each occurrence of a
 // key setting its field completely, so a repeated key behaves like a Lua
@@ -22,6 +26,10 @@
 #include "savedvars/value.hpp"
 
 namespace velmora::savedvars::conversion {
+
+// An auction item converted ahead of its table's conversion, already in the
+// node the item map will hold (its key and ItemID are set on insertion).
+using ItemNode = std::map<int64_t, model::AHItem>::node_type;
 
 template <size_t N>
 inline bool is(std::string_view name, const char (&literal)[N]) {
@@ -45,8 +53,7 @@ public:
                 account.Characters.clear();
                 entries(v, [&](Node key, Node value) {
                     if (!isTable(value)) return;
-                    account.Characters.insert_or_assign(text(key),
-                                                        std::make_shared<const model::Character>(character(value)));
+                    account.Characters.insert_or_assign(text(key), characterPtr(value));
                 });
             } else if (is(name, "ahPrices")) {
                 if (isTable(v)) {
@@ -60,7 +67,108 @@ public:
         return account;
     }
 
+    // The records a reader may convert on its own, as soon as each is read.
+    model::Character character(Node table) {
+        model::Character c;
+        fields(table, [&](std::string_view name, Node v) {
+            if (is(name, "name")) {
+                c.Name = text(v);
+            } else if (is(name, "realm")) {
+                c.Realm = text(v);
+            } else if (is(name, "class")) {
+                c.Class = text(v);
+            } else if (is(name, "race")) {
+                c.Race = text(v);
+            } else if (is(name, "faction")) {
+                c.Faction = text(v);
+            } else if (is(name, "level")) {
+                c.Level = integer(v);
+            } else if (is(name, "money")) {
+                c.Money = integer(v);
+            } else if (is(name, "lastUpdate")) {
+                c.LastUpdate = integer(v);
+            } else if (is(name, "bankLastUpdate")) {
+                c.BankLastUpdate = integer(v);
+            } else if (is(name, "guild")) {
+                c.Guild = isTable(v) ? guild(v) : std::nullopt;
+            } else if (is(name, "bags")) {
+                c.Bags = bags(v);
+            } else if (is(name, "bank")) {
+                c.Bank = bags(v);
+            } else if (is(name, "equipment")) {
+                c.Equipment = equipment(v);
+            } else if (is(name, "professions")) {
+                c.Professions = professions(v);
+            } else if (is(name, "cooldowns")) {
+                c.Cooldowns = cooldowns(v);
+            } else if (is(name, "spec")) {
+                c.Spec = isTable(v) ? std::optional(spec(v)) : std::nullopt;
+            } else if (is(name, "combatStats")) {
+                c.CombatStats = isTable(v) ? std::optional(combatStats(v)) : std::nullopt;
+            }
+        });
+        return c;
+    }
+
+    model::AHItem ahItem(int64_t itemID, Node table) {
+        model::AHItem item;
+        item.ItemID = itemID;
+        fields(table, [&](std::string_view name, Node v) {
+            if (is(name, "name")) {
+                item.Name = text(v);
+            } else if (is(name, "category")) {
+                item.Category = text(v);
+            } else if (is(name, "subCategory")) {
+                item.SubCategory = text(v);
+            } else if (is(name, "icon")) {
+                item.Icon = text(v);
+            } else if (is(name, "quality")) {
+                item.Quality = integer(v);
+            } else if (is(name, "price")) {
+                item.CurrentPrice = integer(v);
+            } else if (is(name, "lastUpdate")) {
+                item.LastUpdate = integer(v);
+            } else if (is(name, "source")) {
+                item.Source = text(v);
+            } else if (is(name, "needsEnrichment")) {
+                item.NeedsEnrichment = boolean(v);
+            } else if (is(name, "history")) {
+                item.History.clear();
+                // Kept even when the price does not read as a number (then 0).
+                entries(v, [&](Node key, Node price) {
+                    item.History.insert_or_assign(item.History.end(), text(key), numericKey(price));
+                });
+            }
+        });
+        return item;
+    }
+
 private:
+    static constexpr bool kTakesRecords = requires(Source& s, Node n) {
+        s.takeCharacter(n);
+        s.takeItem(n);
+    };
+
+    model::CharacterPtr characterPtr(Node table) {
+        if constexpr (kTakesRecords) {
+            if (model::CharacterPtr taken = src_.takeCharacter(table)) return taken;
+        }
+        return std::make_shared<const model::Character>(character(table));
+    }
+
+    void putItem(std::map<int64_t, model::AHItem>& items, int64_t id, Node table) {
+        if constexpr (kTakesRecords) {
+            if (ItemNode node = src_.takeItem(table)) {
+                node.key() = id;
+                node.mapped().ItemID = id;
+                auto at = items.insert(items.end(), std::move(node));
+                if (node) at->second = std::move(node.mapped());  // the key was there: the later one wins
+                return;
+            }
+        }
+        items.insert_or_assign(items.end(), id, ahItem(id, table));
+    }
+
     // ------------------------------------------------------------ coercions
 
     bool isTable(Node v) { return src_.kind(v) == ValueKind::Table; }
@@ -277,81 +385,6 @@ private:
         return stats;
     }
 
-    model::Character character(Node table) {
-        model::Character c;
-        fields(table, [&](std::string_view name, Node v) {
-            if (is(name, "name")) {
-                c.Name = text(v);
-            } else if (is(name, "realm")) {
-                c.Realm = text(v);
-            } else if (is(name, "class")) {
-                c.Class = text(v);
-            } else if (is(name, "race")) {
-                c.Race = text(v);
-            } else if (is(name, "faction")) {
-                c.Faction = text(v);
-            } else if (is(name, "level")) {
-                c.Level = integer(v);
-            } else if (is(name, "money")) {
-                c.Money = integer(v);
-            } else if (is(name, "lastUpdate")) {
-                c.LastUpdate = integer(v);
-            } else if (is(name, "bankLastUpdate")) {
-                c.BankLastUpdate = integer(v);
-            } else if (is(name, "guild")) {
-                c.Guild = isTable(v) ? guild(v) : std::nullopt;
-            } else if (is(name, "bags")) {
-                c.Bags = bags(v);
-            } else if (is(name, "bank")) {
-                c.Bank = bags(v);
-            } else if (is(name, "equipment")) {
-                c.Equipment = equipment(v);
-            } else if (is(name, "professions")) {
-                c.Professions = professions(v);
-            } else if (is(name, "cooldowns")) {
-                c.Cooldowns = cooldowns(v);
-            } else if (is(name, "spec")) {
-                c.Spec = isTable(v) ? std::optional(spec(v)) : std::nullopt;
-            } else if (is(name, "combatStats")) {
-                c.CombatStats = isTable(v) ? std::optional(combatStats(v)) : std::nullopt;
-            }
-        });
-        return c;
-    }
-
-    model::AHItem ahItem(int64_t itemID, Node table) {
-        model::AHItem item;
-        item.ItemID = itemID;
-        fields(table, [&](std::string_view name, Node v) {
-            if (is(name, "name")) {
-                item.Name = text(v);
-            } else if (is(name, "category")) {
-                item.Category = text(v);
-            } else if (is(name, "subCategory")) {
-                item.SubCategory = text(v);
-            } else if (is(name, "icon")) {
-                item.Icon = text(v);
-            } else if (is(name, "quality")) {
-                item.Quality = integer(v);
-            } else if (is(name, "price")) {
-                item.CurrentPrice = integer(v);
-            } else if (is(name, "lastUpdate")) {
-                item.LastUpdate = integer(v);
-            } else if (is(name, "source")) {
-                item.Source = text(v);
-            } else if (is(name, "needsEnrichment")) {
-                item.NeedsEnrichment = boolean(v);
-            } else if (is(name, "history")) {
-                item.History.clear();
-                // Kept even when the price does not read as a number (then 0).
-                entries(v, [&](Node key, Node price) {
-                    item.History.insert_or_assign(item.History.end(), text(key), numericKey(price));
-                });
-            }
-        });
-        return item;
-    }
-
     model::AHPrices ahPrices(Node table) {
         model::AHPrices prices;
         fields(table, [&](std::string_view name, Node v) {
@@ -365,8 +398,7 @@ private:
                 prices.Items.clear();
                 entries(v, [&](Node key, Node value) {
                     if (!isTable(value)) return;
-                    const int64_t id = numericKey(key);
-                    prices.Items.insert_or_assign(prices.Items.end(), id, ahItem(id, value));
+                    putItem(prices.Items, numericKey(key), value);
                 });
             }
         });

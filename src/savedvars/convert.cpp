@@ -1,33 +1,23 @@
 #include "savedvars/convert.hpp"
 
 #include "savedvars/conversion.hpp"
+#include "savedvars/value_source.hpp"
 
 namespace velmora::savedvars {
-
-namespace {
-
-struct ValueSource {
-    using Node = const Value*;
-    ValueKind kind(Node v) const { return v->kind(); }
-    double number(Node v) const { return v->asNumber(); }
-    std::string_view string(Node v) const { return v->asString(); }
-    bool boolean(Node v) const { return v->asBoolean(); }
-    template <typename F>
-    void forEach(Node table, F&& f) const {
-        for (const Entry& entry : table->asTable()) f(&entry.key, &entry.value);
-    }
-};
-
-}  // namespace
 
 model::AccountData luaTableToAccountData(const Value& table) {
     ValueSource source;
     return conversion::Converter<ValueSource>(source).account(&table);
 }
 
-Result<model::AccountData> convertVelmoraDB(const Value& velmoraDB) {
+Status checkVelmoraDB(const Value& velmoraDB) {
     if (velmoraDB.isNil()) return fail("VelmoraDB not found in file");
     if (!velmoraDB.isTable()) return fail("VelmoraDB is not a table");
+    return {};
+}
+
+Result<model::AccountData> convertVelmoraDB(const Value& velmoraDB) {
+    if (auto checked = checkVelmoraDB(velmoraDB); !checked) return fail(std::move(checked.error()));
     return luaTableToAccountData(velmoraDB);
 }
 

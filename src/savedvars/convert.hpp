@@ -14,6 +14,7 @@ namespace velmora::savedvars {
 // Fails with "VelmoraDB not found in file" for nil and "VelmoraDB is not a
 // table" for any other non-table value.
 Result<model::AccountData> convertVelmoraDB(const Value& velmoraDB);
+Status checkVelmoraDB(const Value& velmoraDB);
 
 // The conversion of a VelmoraDB table (any other value gives an empty model).
 model::AccountData luaTableToAccountData(const Value& table);

@@ -29,8 +29,32 @@ struct NotLiteral {
     std::string reason;
 };
 
+// Lets a consumer take finished tables over while the text is read, so the
+// tree never holds them. Roles name what a table is to the consumer; 0 means
+// "of no interest", and tables inside such a table are never asked about.
+//
+// With a hook the tree keeps no view of the text outside the tables being
+// taken over (such strings are copied), so after each take-over the text
+// before the reader's position may be dropped: see `passed`.
+class TableHook {
+public:
+    virtual ~TableHook() = default;
+    // The role of the table assigned to the global being read.
+    virtual int rootRole() = 0;
+    // The role of a table stored in a table of role `parent` (never 0) under
+    // `key`, which is nil for a positional entry.
+    virtual int childRole(int parent, const Value& key) = 0;
+    // Whether a table of this role is taken over when it is complete.
+    virtual bool takesOver(int role) = 0;
+    // Takes a complete table over and returns what its parent stores instead
+    // (a record). The table and everything in it are freed afterwards.
+    virtual Value takeOver(int role, const Value& table) = 0;
+    // Nothing before `offset` of the text is read or referenced any more.
+    virtual void passed(size_t offset) = 0;
+};
+
 // Fills `document` and returns true, or fills `why` and returns false.
 bool parseLiteralGlobal(std::string_view text, std::string_view name, const LiteralLimits& limits,
-                        Document& document, NotLiteral& why);
+                        Document& document, NotLiteral& why, TableHook* hook = nullptr);
 
 }  // namespace velmora::savedvars

@@ -76,8 +76,8 @@ bool sameKey(const Value& a, const Value& b) {
 
 class Parser {
 public:
-    Parser(std::string_view text, TreeArena& arena, const LiteralLimits& limits)
-        : text_(text), arena_(arena), limits_(limits) {
+    Parser(std::string_view text, TreeArena& arena, const LiteralLimits& limits, TableHook* hook)
+        : text_(text), arena_(arena), limits_(limits), hook_(hook) {
         const uint64_t perByte = limits.treeBytesPerTextByte;
         const uint64_t room = limits.maxTreeBytes - std::min(limits.maxTreeBytes, limits.baseTreeBytes);
         const bool beyond = perByte != 0 && text.size() > room / perByte;
@@ -97,10 +97,14 @@ public:
             if (isKeyword(global)) throw Reject{start, "statement is not an assignment"};
             skipSpace();
             if (!consumeAssign()) throw Reject{pos_, "statement is not a single assignment"};
-            Value value = literal();
-            if (global == name) result = value;
+            // Decided before the value is read: with a hook the text behind
+            // the reader, `global` included, may be gone afterwards.
+            const bool wanted = global == name;
+            Value value = literal(wanted && hook_ != nullptr ? hook_->rootRole() : 0);
+            if (wanted) result = value;
             skipSpace();
             if (!atEnd() && text_[pos_] == ';') ++pos_;
+            if (hook_ != nullptr) hook_->passed(pos_);
         }
     }
 
@@ -111,7 +115,19 @@ private:
         bool keyed = false;    // a `[k] =` or `name =` entry was met
         bool expectingKeyed = false;
         Value key;             // of the keyed entry whose value is being read
+        int role = 0;          // what the hook calls this table (0: nothing)
+        bool takenOver = false;
+        TreeArena::Mark mark;  // where the arena stood when a taken-over table opened
     };
+
+    // A string of the text as the tree keeps it: a view, unless the text may
+    // be dropped before the tree is done with it.
+    Value textString(std::string_view view) {
+        if (hook_ == nullptr || takingOver_ > 0) return Value::string(view);
+        const std::string_view copy = arena_.copyString(view);
+        checkMemory();
+        return Value::string(copy);
+    }
 
     bool atEnd() const { return pos_ >= text_.size(); }
     char peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
@@ -200,7 +216,7 @@ private:
         const int level = longBracketLevel();
         if (level < 0) throw Reject{opening, "value is not a literal"};
         const std::string_view body = longBracketBody(level, opening);
-        if (body.find('\r') == std::string_view::npos) return Value::string(body);
+        if (body.find('\r') == std::string_view::npos) return textString(body);
         // Every line break, "\r\n" included, reads as "\n".
         scratch_.clear();
         for (size_t i = 0; i < body.size(); ++i) {
@@ -225,7 +241,7 @@ private:
             const char c = text_[pos_];
             if (c == quote) {
                 ++pos_;
-                return Value::string(text_.substr(start, pos_ - 1 - start));
+                return textString(text_.substr(start, pos_ - 1 - start));
             }
             if (c == '\\') break;
             if (isNewline(c)) throw Reject{opening, "unfinished string"};
@@ -237,8 +253,8 @@ private:
             if (c == quote) {
                 ++pos_;
                 const std::string_view copy = arena_.copyString(scratch_);
-        checkMemory();
-        return Value::string(copy);
+                checkMemory();
+                return Value::string(copy);
             }
             if (isNewline(c)) throw Reject{opening, "unfinished string"};
             if (c != '\\') {
@@ -359,8 +375,9 @@ private:
 
     // ------------------------------------------------------------ tables
 
-    // One literal value; tables are read with an explicit stack.
-    Value literal() {
+    // One literal value; tables are read with an explicit stack. `role` is
+    // the hook's role for it if it is a table.
+    Value literal(int role) {
         const size_t base = frames_.size();
         for (;;) {
             // Expecting a value.
@@ -372,7 +389,7 @@ private:
                 if (frames_.size() - base >= static_cast<size_t>(limits_.maxTableDepth)) {
                     throw Reject{pos_, "tables nested too deeply"};
                 }
-                openTable();
+                openTable(frames_.size() == base ? role : childRole());
                 if (!nextField(value)) continue;
             } else {
                 value = scalar();
@@ -398,9 +415,22 @@ private:
         }
     }
 
-    void openTable() {
+    // The role of a table opened as the value of the current field.
+    int childRole() const {
+        const Frame& parent = frames_.back();
+        if (parent.role == 0) return 0;
+        return hook_->childRole(parent.role, parent.expectingKeyed ? parent.key : Value());
+    }
+
+    void openTable(int role) {
         Frame frame;
         frame.start = pending_.size();
+        frame.role = role;
+        if (role != 0 && hook_->takesOver(role)) {
+            frame.takenOver = true;
+            frame.mark = arena_.mark();
+            ++takingOver_;
+        }
         frames_.push_back(frame);
         if (positional_.size() < frames_.size()) positional_.emplace_back();
         positional_[frames_.size() - 1].clear();
@@ -439,7 +469,7 @@ private:
             const std::string_view name = readName();
             skipSpace();
             if (!isKeyword(name) && consumeAssign()) {
-                frame.key = Value::string(name);
+                frame.key = textString(name);
                 frame.expectingKeyed = true;
                 frame.keyed = true;
             } else {
@@ -476,9 +506,14 @@ private:
         if (frame.keyed) end = frame.start + settle(std::span<Entry>(pending_).subspan(frame.start));
         const Table table = arena_.copyTable(std::span<const Entry>(pending_.data() + frame.start, end - frame.start));
         pending_.resize(frame.start);
+        const Frame closed = frame;
         frames_.pop_back();
         checkMemory();
-        return Value::table(table);
+        if (!closed.takenOver) return Value::table(table);
+        const Value record = hook_->takeOver(closed.role, Value::table(table));
+        arena_.rewind(closed.mark);
+        if (--takingOver_ == 0) hook_->passed(pos_);
+        return record;
     }
 
     // A file that would need more is left to the interpreter and its own cap.
@@ -547,6 +582,8 @@ private:
     std::string_view text_;
     TreeArena& arena_;
     const LiteralLimits& limits_;
+    TableHook* hook_;
+    int takingOver_ = 0;  // taken-over tables open around the reader
     uint64_t treeBudget_ = 0;
     size_t pos_ = 0;
     std::vector<Frame> frames_;
@@ -559,13 +596,13 @@ private:
 }  // namespace
 
 bool parseLiteralGlobal(std::string_view text, std::string_view name, const LiteralLimits& limits,
-                        Document& document, NotLiteral& why) {
+                        Document& document, NotLiteral& why, TableHook* hook) {
     if (text.size() >= UINT32_MAX) {
         why = NotLiteral{0, "text too large"};
         return false;
     }
     try {
-        Parser parser(text, document.arena, limits);
+        Parser parser(text, document.arena, limits, hook);
         document.root = parser.chunk(name);
         return true;
     } catch (const Reject& reject) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the addon's SavedVariables file (VelmoraCompanion.lua) into an
-// account model by running it in a sandboxed Lua 5.1 interpreter.
+// account model: the literal form the game writes without running anything,
+// any other text in a sandboxed Lua 5.1 interpreter.
 
 #include <filesystem>
 #include <string>
@@ -12,14 +13,10 @@
 
 namespace velmora::savedvars {
 
-// Reads, checks, evaluates and converts one file. Each call uses its own
-// interpreter, so calls may run at the same time; nothing is cached.
+// Reads, checks, evaluates and converts one file. Calls share nothing, so
+// they may run at the same time; nothing is cached.
 Result<model::AccountData> ParseSavedVariables(const std::filesystem::path& path);
 Result<model::AccountData> ParseSavedVariables(const std::filesystem::path& path, const ReaderLimits& limits);
-
-// The file's bytes; fails with the cause only ("open <path>: No such file or
-// directory"), larger files than `maxBytes` are refused.
-Result<std::string> readFileText(const std::filesystem::path& path, uint64_t maxBytes);
 
 // The checks every reader makes before evaluating the text: empty file,
 // missing "VelmoraDB"; logs a warning when the text does not end with "}".

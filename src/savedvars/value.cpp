@@ -18,13 +18,18 @@ void* TreeArena::allocate(size_t bytes, size_t alignment) {
     if (cursor_ == nullptr || padding + bytes > left_) {
         // Big requests get a block of their own so the current one stays usable.
         if (bytes > kBlockBytes / 4) {
-            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+            blocks_.push_back(Block{std::make_unique_for_overwrite<std::byte[]>(bytes), bytes});
             allocated_ += bytes;
-            return blocks_.back().get();
+            return blocks_.back().bytes.get();
         }
-        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
+        if (spare_.bytes) {
+            blocks_.push_back(std::move(spare_));
+            spare_ = Block{};
+        } else {
+            blocks_.push_back(Block{std::make_unique_for_overwrite<std::byte[]>(kBlockBytes), kBlockBytes});
+        }
         allocated_ += kBlockBytes;
-        cursor_ = blocks_.back().get();
+        cursor_ = blocks_.back().bytes.get();
         left_ = kBlockBytes;
         return allocate(bytes, alignment);
     }
@@ -32,6 +37,16 @@ void* TreeArena::allocate(size_t bytes, size_t alignment) {
     cursor_ = out + bytes;
     left_ -= padding + bytes;
     return out;
+}
+
+void TreeArena::rewind(const Mark& mark) {
+    while (blocks_.size() > mark.blocks) {
+        if (blocks_.back().size == kBlockBytes && !spare_.bytes) spare_ = std::move(blocks_.back());
+        blocks_.pop_back();
+    }
+    cursor_ = mark.cursor;
+    left_ = mark.left;
+    allocated_ = mark.allocated;
 }
 
 Table TreeArena::copyTable(std::span<const Entry> entries) {

@@ -1,0 +1,45 @@
+#pragma once
+// A file's bytes in memory of their own, which a reader that moves through
+// them once can hand back page by page as it goes, so a large file is not
+// held whole while its contents are being built up elsewhere.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace velmora::savedvars {
+
+class FileText {
+public:
+    FileText() = default;
+    FileText(FileText&& other) noexcept;
+    FileText& operator=(FileText&& other) noexcept;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText();
+
+    std::string_view view() const { return {data_, size_}; }
+    // Gives the memory of the bytes before `offset` back to the system. They
+    // must not be read again: they read as zeros from then on.
+    void release(size_t offset);
+    // Whether any part has been given back.
+    bool released() const { return released_ > 0; }
+
+private:
+    friend Result<FileText> readFileText(const std::filesystem::path& path, uint64_t maxBytes);
+    bool reserve(size_t capacity);
+
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;  // bytes mapped
+    size_t released_ = 0;  // bytes given back, a whole number of pages
+};
+
+// The file's bytes; fails with the cause only ("open <path>: No such file or
+// directory"), larger files than `maxBytes` are refused.
+Result<FileText> readFileText(const std::filesystem::path& path, uint64_t maxBytes);
+
+}  // namespace velmora::savedvars
