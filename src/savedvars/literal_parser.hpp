@@ -21,6 +21,10 @@ struct LiteralLimits {
     uint64_t baseTreeBytes = uint64_t{64} << 20;
     uint64_t treeBytesPerTextByte = 4;
     uint64_t maxTreeBytes = uint64_t{1} << 30;
+    // A table a hook takes over still counts, this many times its tree's
+    // bytes: what the hook built from it stays (the account model takes
+    // about 1.3 times the tree's bytes).
+    uint64_t takenOverWeight = 2;
 };
 
 // Why a text is outside the literal form, and where (byte offset).

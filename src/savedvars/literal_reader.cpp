@@ -511,14 +511,16 @@ private:
         checkMemory();
         if (!closed.takenOver) return Value::table(table);
         const Value record = hook_->takeOver(closed.role, Value::table(table));
+        takenOverBytes_ += limits_.takenOverWeight * (arena_.bytesUsed() - closed.mark.used);
         arena_.rewind(closed.mark);
+        checkMemory();
         if (--takingOver_ == 0) hook_->passed(pos_);
         return record;
     }
 
     // A file that would need more is left to the interpreter and its own cap.
     void checkMemory() const {
-        if (arena_.bytesAllocated() + pending_.capacity() * sizeof(Entry) > treeBudget_) {
+        if (arena_.bytesAllocated() + pending_.capacity() * sizeof(Entry) + takenOverBytes_ > treeBudget_) {
             throw Reject{pos_, "the tree needs more memory than allowed"};
         }
     }
@@ -584,6 +586,7 @@ private:
     const LiteralLimits& limits_;
     TableHook* hook_;
     int takingOver_ = 0;  // taken-over tables open around the reader
+    uint64_t takenOverBytes_ = 0;
     uint64_t treeBudget_ = 0;
     size_t pos_ = 0;
     std::vector<Frame> frames_;

@@ -20,6 +20,7 @@ void* TreeArena::allocate(size_t bytes, size_t alignment) {
         if (bytes > kBlockBytes / 4) {
             blocks_.push_back(Block{std::make_unique_for_overwrite<std::byte[]>(bytes), bytes});
             allocated_ += bytes;
+            used_ += bytes;
             return blocks_.back().bytes.get();
         }
         if (spare_.bytes) {
@@ -36,6 +37,7 @@ void* TreeArena::allocate(size_t bytes, size_t alignment) {
     std::byte* out = cursor_ + padding;
     cursor_ = out + bytes;
     left_ -= padding + bytes;
+    used_ += padding + bytes;
     return out;
 }
 
@@ -47,6 +49,7 @@ void TreeArena::rewind(const Mark& mark) {
     cursor_ = mark.cursor;
     left_ = mark.left;
     allocated_ = mark.allocated;
+    used_ = mark.used;
 }
 
 Table TreeArena::copyTable(std::span<const Entry> entries) {

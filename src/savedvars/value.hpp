@@ -76,6 +76,7 @@ public:
         std::byte* cursor = nullptr;
         size_t left = 0;
         size_t allocated = 0;
+        size_t used = 0;
     };
 
     TreeArena() = default;
@@ -85,8 +86,10 @@ public:
     Table copyTable(std::span<const Entry> entries);
     std::string_view copyString(std::string_view text);
     size_t bytesAllocated() const { return allocated_; }
+    // The part of bytesAllocated() handed out so far.
+    size_t bytesUsed() const { return used_; }
 
-    Mark mark() const { return Mark{blocks_.size(), cursor_, left_, allocated_}; }
+    Mark mark() const { return Mark{blocks_.size(), cursor_, left_, allocated_, used_}; }
     // Frees everything allocated after `mark`; views into it become invalid.
     void rewind(const Mark& mark);
 
@@ -101,6 +104,7 @@ private:
     std::byte* cursor_ = nullptr;
     size_t left_ = 0;
     size_t allocated_ = 0;
+    size_t used_ = 0;
 };
 
 // Builds nested tables depth first: open a table, add its entries (a nested

@@ -276,6 +276,28 @@ TEST(LiteralAccount, NilOrNonTableVelmoraDBGivesTheConversionsMessage) {
     }
 }
 
+// What is built from the records counts against the reader's memory bound:
+// the game's files stay well inside it, a file of tiny entries that would
+// make a model ten times its size is left to the sandbox and its bound.
+TEST(LiteralAccount, RecordsCountAgainstTheMemoryBound) {
+    LiteralLimits noBase;
+    noBase.baseTreeBytes = 0;
+    const std::string realistic = tools::generateSavedVariables(tools::GeneratorOptions::realistic());
+    EXPECT_TRUE(readLiteralAccount(realistic, {}, noBase).has_value());
+
+    std::string tiny = "VelmoraDB = { ahPrices = { items = {\n";
+    for (int item = 0; item < 2000; ++item) {
+        tiny += "{history={";
+        for (int day = 0; day < 50; ++day) tiny += fmt::format("[\"{}\"]=1,", day);
+        tiny += "}},\n";
+    }
+    tiny += "} } }\n";
+    auto refused = readLiteralAccount(tiny, {}, noBase);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().reason, "the tree needs more memory than allowed");
+    EXPECT_TRUE(readLiteralAccount(tiny).has_value());  // the base allowance covers a file this small
+}
+
 // A file that turns out not to be literal after much of it has been read
 // (and its text given back) is read again and evaluated whole.
 TEST(LiteralAccount, ParseSavedVariablesRereadsTextGivenBackBeforeFallingBack) {
