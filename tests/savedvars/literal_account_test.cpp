@@ -11,11 +11,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "savedvars/convert.hpp"
+#include "read_helpers.hpp"
 #include "savedvars/literal_account.hpp"
-#include "savedvars/literal_reader.hpp"
-#include "savedvars/lua_evaluation.hpp"
-#include "savedvars/reader.hpp"
 #include "savedvars_generator.hpp"
 #include "support/temp_dir.hpp"
 
@@ -197,17 +194,8 @@ private:
     std::string out_;
 };
 
-Result<model::AccountData> treeModel(std::string_view text) {
-    auto document = readLiteralGlobal(text, "VelmoraDB");
-    if (!document) return fail("not literal: " + document.error().reason);
-    return convertVelmoraDB(document->root);
-}
-
-Result<model::AccountData> sandboxModel(std::string_view text) {
-    auto evaluation = LuaEvaluation::run(text, "VelmoraCompanion.lua", ReaderLimits{});
-    if (!evaluation) return failWrapped(kEvaluationFailed, evaluation.error());
-    return evaluation->toAccountData("VelmoraDB");
-}
+using testing::sandboxModel;
+Result<model::AccountData> treeModel(std::string_view text) { return testing::literalTreeModel(text); }
 
 // Reads `text` record by record; every byte the reader says it has passed
 // is overwritten at once, so a value still taken from there shows.

@@ -68,18 +68,8 @@ std::string literalGlobal(std::string_view text, std::string_view name) {
     return canonical(document->root);
 }
 
-// The model each reader makes on its own.
-Result<model::AccountData> literalModel(std::string_view text) {
-    auto document = readLiteralGlobal(text, "VelmoraDB");
-    if (!document) return fail("not literal: " + document.error().reason);
-    return convertVelmoraDB(document->root);
-}
-
-Result<model::AccountData> sandboxModel(std::string_view text) {
-    auto evaluation = LuaEvaluation::run(text, "VelmoraCompanion.lua", ReaderLimits{});
-    if (!evaluation) return failWrapped(kEvaluationFailed, evaluation.error());
-    return evaluation->toAccountData("VelmoraDB");
-}
+using testing::sandboxModel;
+Result<model::AccountData> literalModel(std::string_view text) { return testing::literalTreeModel(text); }
 
 void expectSameModel(std::string_view text) {
     auto fast = literalModel(text);

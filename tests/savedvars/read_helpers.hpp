@@ -9,6 +9,7 @@
 #include "core/result.hpp"
 #include "model/account.hpp"
 #include "savedvars/convert.hpp"
+#include "savedvars/literal_reader.hpp"
 #include "savedvars/lua_evaluation.hpp"
 #include "savedvars/reader.hpp"
 #include "support/temp_dir.hpp"
@@ -36,6 +37,20 @@ inline Result<model::AccountData> readText(std::string_view text, const ReaderLi
         EXPECT_EQ(direct.error().message(), tree.error().message());
     }
     return direct;
+}
+
+// The model each reader makes on its own: the literal reader's whole tree
+// converted at once, and the sandbox converting straight from Lua.
+inline Result<model::AccountData> literalTreeModel(std::string_view text) {
+    auto document = readLiteralGlobal(text, "VelmoraDB");
+    if (!document) return fail("not literal: " + document.error().reason);
+    return convertVelmoraDB(document->root);
+}
+
+inline Result<model::AccountData> sandboxModel(std::string_view text) {
+    auto evaluation = LuaEvaluation::run(text, "VelmoraCompanion.lua", ReaderLimits{});
+    if (!evaluation) return failWrapped(kEvaluationFailed, evaluation.error());
+    return evaluation->toAccountData("VelmoraDB");
 }
 
 // The model of a text that must read; fails the test otherwise.
