@@ -376,7 +376,8 @@ Result<LuaEvaluation> LuaEvaluation::run(std::string_view text, std::string_view
     if (lua_cpcall(L, setUpSandbox, nullptr) != 0) return failure(errorText(L));
     lua_sethook(L, budgetHook, LUA_MASKCOUNT, kHookInterval);
 
-    const std::string name = "=" + std::string(chunkName);
+    std::string name = "=";
+    name += chunkName;
     ChunkReader reader{text, 0, &budget};
     const int loaded = lua_load(L, readSlice, &reader, name.c_str());
     // A compile cut short at the deadline may still have been valid Lua.
