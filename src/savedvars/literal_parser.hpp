@@ -16,6 +16,9 @@ struct LiteralLimits {
     // Deeper tables are left to the interpreter, whose own bound (about 198
     // levels) then decides; the data layout never goes below depth 6.
     int maxTableDepth = 150;
+    // Longer strings are left to the interpreter; the game's longest are
+    // item links of a few hundred bytes.
+    size_t maxStringBytes = size_t{16} << 20;
     // The tree may take base + perTextByte x text size bytes, at most max;
     // the game's files need about 1.6 bytes per byte of text.
     uint64_t baseTreeBytes = uint64_t{64} << 20;

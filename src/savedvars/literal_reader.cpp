@@ -123,10 +123,15 @@ private:
     // A string of the text as the tree keeps it: a view, unless the text may
     // be dropped before the tree is done with it.
     Value textString(std::string_view view) {
+        checkLength(view);
         if (hook_ == nullptr || takingOver_ > 0) return Value::string(view);
         const std::string_view copy = arena_.copyString(view);
         checkMemory();
         return Value::string(copy);
+    }
+
+    void checkLength(std::string_view string) const {
+        if (string.size() > limits_.maxStringBytes) throw Reject{pos_, "string longer than allowed"};
     }
 
     bool atEnd() const { return pos_ >= text_.size(); }
@@ -227,6 +232,7 @@ private:
             scratch_.push_back('\n');
             if (i + 1 < body.size() && isNewline(body[i + 1]) && body[i + 1] != body[i]) ++i;
         }
+        checkLength(scratch_);
         const std::string_view copy = arena_.copyString(scratch_);
         checkMemory();
         return Value::string(copy);
@@ -252,6 +258,7 @@ private:
             const char c = text_[pos_];
             if (c == quote) {
                 ++pos_;
+                checkLength(scratch_);
                 const std::string_view copy = arena_.copyString(scratch_);
                 checkMemory();
                 return Value::string(copy);

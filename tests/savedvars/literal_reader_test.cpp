@@ -232,6 +232,25 @@ TEST(LiteralReader, ATreeBeyondItsMemoryBoundIsLeftToTheInterpreter) {
     EXPECT_TRUE(readLiteralGlobal(text, "x").has_value());
 }
 
+TEST(LiteralReader, StringsBeyondTheirBoundAreLeftToTheInterpreter) {
+    LiteralLimits tight;
+    tight.maxStringBytes = 10;
+    // Each form at the bound (10 bytes once read) and one byte beyond.
+    const std::vector<std::pair<std::string, std::string>> forms = {
+        {"x = '0123456789'", "x = '0123456789a'"},
+        {"x = '012345678\\n'", "x = '0123456789\\n'"},
+        {"x = [[0123456789]]", "x = [[0123456789a]]"},
+        {"x = [[01234567\r\n8]]", "x = [[01234567\r\n89]]"},
+        {"x = { abcdefghij = 1 }", "x = { abcdefghijk = 1 }"},
+    };
+    for (const auto& [within, beyond] : forms) {
+        EXPECT_TRUE(readLiteralGlobal(within, "x", tight).has_value()) << within;
+        auto refused = readLiteralGlobal(beyond, "x", tight);
+        ASSERT_FALSE(refused.has_value()) << beyond;
+        EXPECT_EQ(refused.error().reason, "string longer than allowed");
+    }
+}
+
 // ------------------------------------------------------------ random literal tables
 
 class LiteralWriter {
