@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app/app.hpp"
 #include "app/build_config.hpp"
 #include "core/log.hpp"
@@ -60,7 +62,7 @@ Result<updater::UpdateInfo> App::CheckForUpdate() {
     if (info && info->Available) {
         log::info("[Updater] Update available: v{} -> v{}", updater::bareVersion(info->CurrentVersion),
                   updater::bareVersion(info->LatestVersion));
-        emitEvent("update-available", "[" + updater::toJson(*info) + "]");
+        emitEvent("update-available", fmt::format("[{}]", updater::toJson(*info)));
     }
     return info;
 }
@@ -70,7 +72,7 @@ Status App::PerformUpdate() {
     if (!updater) return fail(kNotInitialized);
     // Shutdown stops the updater, which cancels a download still running.
     return updater->PerformUpdateForwarding({}, [this](const updater::UpdateProgress& progress) {
-        emitEvent("update-progress", "[" + updater::toJson(progress) + "]");
+        emitEvent("update-progress", fmt::format("[{}]", updater::toJson(progress)));
     });
 }
 
