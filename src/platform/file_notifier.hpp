@@ -9,7 +9,7 @@
 
 #include "core/result.hpp"
 
-namespace velmora::watcher {
+namespace velmora::platform {
 
 struct FileEvent {
     std::filesystem::path path;  // folder joined with the entry's name
@@ -30,4 +30,4 @@ public:
 
 Result<std::unique_ptr<FileNotifier>> createFileNotifier();
 
-}  // namespace velmora::watcher
+}  // namespace velmora::platform

@@ -9,13 +9,11 @@
 #include <mutex>
 #include <utility>
 
-#include "watcher/file_notifier.hpp"
+#include "platform/file_notifier.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace velmora::watcher {
+namespace velmora::platform {
 namespace {
-
-using UniqueFd = platform::UniqueFd;
 
 Error errnoError(std::string_view context, int code) {
     return Error::wrap(context, Error(std::strerror(code)));
@@ -120,4 +118,4 @@ Result<std::unique_ptr<FileNotifier>> createFileNotifier() {
     return std::make_unique<InotifyNotifier>(std::move(inotifyFd), std::move(wakeFd));
 }
 
-}  // namespace velmora::watcher
+}  // namespace velmora::platform

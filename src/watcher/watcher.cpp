@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/log.hpp"
-#include "watcher/file_notifier.hpp"
+#include "platform/file_notifier.hpp"
 
 namespace velmora::watcher {
 namespace {
@@ -42,7 +42,7 @@ Status Watcher::Start() {
     std::unique_lock lock(mu_);
     if (stopped_) return fail("watcher already stopped");
     if (started_) return fail("watcher already started");
-    auto notifier = createFileNotifier();
+    auto notifier = platform::createFileNotifier();
     if (!notifier) return std::unexpected(notifier.error());
     notifier_ = std::move(*notifier);
     started_ = true;
@@ -101,7 +101,7 @@ void Watcher::watchFolders(const std::vector<fs::path>& paths) {
 
 void Watcher::notificationTask() {
     notifier_->run(
-        [this](const FileEvent& event) {
+        [this](const platform::FileEvent& event) {
             if (event.createdOrWritten && event.path.filename() == kDataFileName) debouncedOnChange();
         },
         [](const Error& error) { log::info("Watcher error: {}", error.message()); });

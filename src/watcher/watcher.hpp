@@ -15,9 +15,11 @@
 
 #include "core/result.hpp"
 
-namespace velmora::watcher {
-
+namespace velmora::platform {
 class FileNotifier;
+}
+
+namespace velmora::watcher {
 
 inline constexpr std::string_view kDataFileName = "VelmoraCompanion.lua";
 
@@ -62,7 +64,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // the pending debounce timer
     bool stopped_ = false;
     bool started_ = false;
-    std::unique_ptr<FileNotifier> notifier_;
+    std::unique_ptr<platform::FileNotifier> notifier_;
 
     std::thread notificationThread_;
     std::thread pollThread_;
