@@ -13,14 +13,10 @@
 // `velmora --dev-server` (see the report).
 
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -28,67 +24,20 @@
 #include "app/app.hpp"
 #include "devserver/dev_server.hpp"
 #include "items/item_db.hpp"
+#include "bench_support.hpp"
 #include "savedvars/reader.hpp"
-#include "savedvars_generator.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using velmora::tools::GeneratorOptions;
-
-// Left to the process's end on purpose: the clean-up at exit still needs it.
-const fs::path& scratch() {
-    static const fs::path* folder = [] {
-        char pattern[] = "/tmp/velmora-devserver-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        auto* made = new fs::path(pattern);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(scratch(), ec);
-        });
-        return made;
-    }();
-    return *folder;
-}
-
-struct Installation {
-    fs::path path;
-    std::vector<fs::path> files;
-    uint64_t bytes = 0;
-};
-
-const Installation& installation(const std::string& size) {
-    static std::map<std::string, Installation> made;
-    if (auto it = made.find(size); it != made.end()) return it->second;
-    Installation inst;
-    inst.path = scratch() / size / "World of Warcraft" / "_anniversary_";
-    const int accounts = size == "large" ? 10 : 3;
-    for (int i = 0; i < accounts; ++i) {
-        GeneratorOptions options = GeneratorOptions::realistic();
-        if (size == "large") {
-            options = GeneratorOptions::large();
-            options.auctionItems = 8000;
-        }
-        options.seed = static_cast<uint64_t>(i + 1);
-        // Written now, so the price history falls inside the trend window.
-        options.writtenAt = static_cast<int64_t>(std::time(nullptr)) - (accounts - i) * 3600;
-        const std::string text = velmora::tools::generateSavedVariables(options);
-        fs::path file = inst.path / "WTF" / "Account" / ("ACCOUNT" + std::to_string(i)) / "SavedVariables" /
-                        "VelmoraCompanion.lua";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-        inst.files.push_back(file);
-        inst.bytes += text.size();
-    }
-    return made.emplace(size, std::move(inst)).first->second;
-}
+using velmora::bench::Installation;
+using velmora::bench::Written;
 
 // An App with its database on the installation, served on a loopback port.
 class Served {
 public:
     explicit Served(const std::string& size) : app_("http://127.0.0.1:9") {
-        const Installation& inst = installation(size);
-        setenv("XDG_CONFIG_HOME", (scratch() / size / "config").c_str(), 1);
+        const Installation& inst = velmora::bench::installation(size, Written::Now);
+        setenv("XDG_CONFIG_HOME", (velmora::bench::scratchFolder() / size / "config").c_str(), 1);
         velmora::items::builtIn().Init();
         app_.initDatabase();
         ok_ = app_.db() != nullptr && app_.SetWoWPath(inst.path.string()).has_value();
@@ -121,7 +70,7 @@ Served& served(const std::string& size) {
 }
 
 void BM_Reader(benchmark::State& state, const std::string& size) {
-    const Installation& inst = installation(size);
+    const Installation& inst = velmora::bench::installation(size, Written::Now);
     for (auto _ : state) {
         for (const auto& file : inst.files) {
             auto account = velmora::savedvars::ParseSavedVariables(file);

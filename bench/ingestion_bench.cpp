@@ -15,15 +15,9 @@
 // Times are wall-clock; the CPU column is the whole process's (all threads).
 
 #include <malloc.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -31,60 +25,14 @@
 #include "items/item_db.hpp"
 #include "loading/account_loader.hpp"
 #include "model/account_json.hpp"
+#include "bench_support.hpp"
 #include "savedvars/reader.hpp"
-#include "savedvars_generator.hpp"
 #include "store/database.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using velmora::tools::GeneratorOptions;
-
-struct Installation {
-    fs::path path;
-    std::vector<fs::path> files;
-    uint64_t bytes = 0;
-};
-
-// Left to the process's end on purpose: the clean-up at exit still needs it.
-const fs::path& scratch() {
-    static const fs::path* folder = [] {
-        char pattern[] = "/tmp/velmora-ingestion-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        auto* made = new fs::path(pattern);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(scratch(), ec);
-        });
-        return made;
-    }();
-    return *folder;
-}
-
-const Installation& installation(const std::string& size) {
-    static std::map<std::string, Installation> made;
-    if (auto it = made.find(size); it != made.end()) return it->second;
-    Installation inst;
-    inst.path = scratch() / size / "World of Warcraft" / "_anniversary_";
-    const int accounts = size == "large" ? 10 : 3;
-    for (int i = 0; i < accounts; ++i) {
-        GeneratorOptions options = GeneratorOptions::realistic();
-        if (size == "large") {
-            options = GeneratorOptions::large();
-            options.auctionItems = 8000;
-        }
-        options.seed = static_cast<uint64_t>(i + 1);
-        options.writtenAt += i * 3600;
-        const std::string text = velmora::tools::generateSavedVariables(options);
-        fs::path file = inst.path / "WTF" / "Account" / ("ACCOUNT" + std::to_string(i)) / "SavedVariables" /
-                        "VelmoraCompanion.lua";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-        inst.files.push_back(file);
-        inst.bytes += text.size();
-    }
-    return made.emplace(size, std::move(inst)).first->second;
-}
+using velmora::bench::Installation;
+using velmora::bench::installation;
 
 void finish(benchmark::State& state, const Installation& inst) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inst.bytes));
@@ -117,7 +65,7 @@ void BM_ReaderParallel(benchmark::State& state, const std::string& size) {
 
 std::unique_ptr<velmora::store::Database> openDatabase(const std::string& size) {
     velmora::store::Options options;
-    options.configHome = scratch() / size / "config";
+    options.configHome = velmora::bench::scratchFolder() / size / "config";
     auto db = velmora::store::Database::New(options);
     if (!db) return nullptr;
     return std::move(*db);

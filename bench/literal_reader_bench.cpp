@@ -6,15 +6,8 @@
 // Counters: file_MB, peak_rss_MB (growth of the resident set while one call
 // runs in a forked child) and peak_per_file (that growth over the file size).
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <malloc.h>
-#include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -23,82 +16,14 @@
 #include "savedvars/file_text.hpp"
 #include "savedvars/literal_reader.hpp"
 #include "savedvars/reader.hpp"
-#include "savedvars_generator.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
-using velmora::tools::GeneratorOptions;
 
-struct Sample {
-    std::string path;
-    uint64_t bytes = 0;
-};
-
-const Sample& sample(const std::string& size) {
-    static std::map<std::string, Sample> samples;
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/velmora-literal-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        std::atexit([] { std::system(("rm -rf '" + folder + "'").c_str()); });
-    }
-    auto it = samples.find(size);
-    if (it != samples.end()) return it->second;
-    const GeneratorOptions options = size == "realistic" ? GeneratorOptions::realistic() : GeneratorOptions::large();
-    const std::string text = velmora::tools::generateSavedVariables(options);
-    Sample s{folder + "/" + size + "-VelmoraCompanion.lua", text.size()};
-    std::ofstream(s.path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    return samples.emplace(size, s).first->second;
-}
-
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakResidentKiB() {
-    long peak = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f) != nullptr) {
-            if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
-        }
-        std::fclose(f);
-    }
-    return peak;
-}
-
-// Growth of the resident set while `operation` runs once in a forked child.
-double peakGrowthMB(const std::function<void()>& operation) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        malloc_trim(0);
-        // The child inherits the parent's high-water mark; start a fresh one.
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        const long before = residentKiB();
-        operation();
-        const double growth = static_cast<double>(peakResidentKiB() - before) / 1024.0;
-        if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    double growth = -1;
-    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return growth;
-}
+using velmora::bench::peakGrowthMB;
+using velmora::bench::Sample;
+using velmora::bench::sample;
 
 velmora::savedvars::FileText readText(const Sample& s) {
     auto text = velmora::savedvars::readFileText(s.path, uint64_t{1} << 30);

@@ -8,16 +8,8 @@
 // which the timing leaves out).
 
 #include <ctime>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <malloc.h>
-#include <map>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -25,85 +17,21 @@
 #include "savedvars/lua_evaluation.hpp"
 #include "savedvars/file_text.hpp"
 #include "savedvars/reader.hpp"
-#include "savedvars_generator.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
 using velmora::savedvars::LuaEvaluation;
 using velmora::savedvars::ReaderLimits;
-using velmora::tools::GeneratorOptions;
 
-struct Sample {
-    std::string path;
-    uint64_t bytes = 0;
-};
-
-GeneratorOptions largestLoadable() {
-    // 50 characters and 8,000 items with 30 days: close to the most a single
-    // Lua 5.1 chunk can hold (262,143 constants).
-    GeneratorOptions o = GeneratorOptions::large();
-    o.auctionItems = 8000;
-    return o;
-}
-
-const Sample& sample(const std::string& size) {
-    static std::map<std::string, Sample> samples;
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/velmora-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        std::atexit([] { std::system(("rm -rf '" + folder + "'").c_str()); });
-    }
-    auto it = samples.find(size);
-    if (it != samples.end()) return it->second;
-    const GeneratorOptions options = size == "small"       ? GeneratorOptions::small()
-                                     : size == "realistic" ? GeneratorOptions::realistic()
-                                     : size == "large"     ? GeneratorOptions::large()
-                                                           : largestLoadable();
-    const std::string text = velmora::tools::generateSavedVariables(options);
-    Sample s{folder + "/" + size + "-VelmoraCompanion.lua", text.size()};
-    std::ofstream(s.path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    return samples.emplace(size, s).first->second;
-}
+using velmora::bench::peakGrowthMB;
+using velmora::bench::Sample;
+using velmora::bench::sample;
 
 double threadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Growth of the resident set while `operation` runs once in a forked child.
-double peakGrowthMB(const std::function<void()>& operation) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        malloc_trim(0);
-        const long before = residentKiB();
-        operation();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const double growth = static_cast<double>(usage.ru_maxrss - before) / 1024.0;
-        if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    double growth = -1;
-    if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return growth;
 }
 
 void finish(benchmark::State& state, const Sample& s) {
