@@ -6,19 +6,14 @@
 
 #include "advisor/fake_assistants.hpp"
 #include "advisor/install.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmora::advisor {
 namespace {
 
+using velmora::testing::readFile;
 using namespace std::chrono_literals;
 using testing::FakeAssistants;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 TEST(InstallGeminiCLI, AlreadyInstalledRunsNothing) {
     FakeAssistants fake;

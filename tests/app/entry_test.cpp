@@ -12,15 +12,9 @@
 namespace velmora {
 namespace {
 
+using velmora::testing::readFile;
 using testing::runProcess;
 using testing::TempDir;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 struct CommandLineCase {
     std::vector<std::string> args;

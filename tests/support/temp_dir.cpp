@@ -30,6 +30,11 @@ std::filesystem::path TempDir::write(const std::filesystem::path& relative, std:
     return full;
 }
 
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct LogCapture::State {
     mutable std::mutex mutex;
     std::string text;

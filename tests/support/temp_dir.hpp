@@ -2,6 +2,7 @@
 // A fresh temporary folder per test, removed afterwards.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace velmora::testing {
@@ -20,6 +21,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole content of a file, byte for byte ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& path);
 
 // Captures every log line written while it lives.
 class LogCapture {

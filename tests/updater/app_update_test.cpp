@@ -17,6 +17,7 @@
 namespace velmora {
 namespace {
 
+using velmora::testing::readFile;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -24,11 +25,6 @@ using testing::LogCapture;
 using testing::MinisignKeys;
 using testing::ReleaseServer;
 using testing::TempDir;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Event {
     std::string name;

@@ -14,13 +14,9 @@
 namespace velmora::platform {
 namespace {
 
+using velmora::testing::readFile;
 namespace fs = std::filesystem;
 using velmora::testing::TempDir;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Waits generously: the machine may be busy.
 bool waitForFile(const fs::path& path) {

@@ -1,4 +1,5 @@
 #include "minisign_tool.hpp"
+#include "support/temp_dir.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -10,11 +11,6 @@
 
 namespace velmora::testing {
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 

@@ -12,16 +12,12 @@
 namespace velmora::updater {
 namespace {
 
+using velmora::testing::readFile;
 namespace fs = std::filesystem;
 using testing::TempDir;
 
 const std::string oldProgram = "#!/bin/sh\necho old\n";
 const std::string newProgram = "#!/bin/sh\necho new \"$@\"\n";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string runAndCapture(const fs::path& program) {
     std::string output;

@@ -15,6 +15,7 @@
 namespace velmora::updater {
 namespace {
 
+using velmora::testing::readFile;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::LogCapture;
@@ -29,11 +30,6 @@ std::string newProgram(size_t size) {
     std::string program = "#!/bin/sh\necho new\nexit 0\n";
     program.resize(std::max(size, program.size()), '#');
     return program;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string runAndCapture(const fs::path& program) {
