@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "platform/child_process.hpp"
 
 namespace velmora::advisor {
@@ -17,13 +18,7 @@ namespace {
 // An answer is prose; a run printing more than this is stopped.
 constexpr size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
-std::string trimmed(std::string_view text) {
-    const auto* space = " \t\r\n\v\f";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
-}
+std::string trimmed(std::string_view value) { return std::string(text::trim(value)); }
 
 std::string stringAt(const json& object, const char* key) {
     auto it = object.find(key);

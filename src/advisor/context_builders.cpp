@@ -101,11 +101,12 @@ std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
     }
     std::vector<ItemSignal> buys;
     std::vector<ItemSignal> sells;
+    const int64_t weekAgo = model::priceWindowStart(7, clock);
     for (const auto& [id, item] : scan.Items) {
         if (item.CurrentPrice == 0 || item.History.empty()) continue;
-        double change = item.PriceChange(7, clock);
-        if (change < -15) buys.push_back({item.Name, change, item.CurrentPrice});
-        else if (change > 20) sells.push_back({item.Name, change, item.CurrentPrice});
+        double change = item.PriceChangeSince(weekAgo);
+        if (change < model::AHItem::kBuyBelowPercent) buys.push_back({item.Name, change, item.CurrentPrice});
+        else if (change > model::AHItem::kSellAbovePercent) sells.push_back({item.Name, change, item.CurrentPrice});
     }
     sortByMagnitude(buys);
     sortByMagnitude(sells);

@@ -15,7 +15,6 @@ namespace {
 
 std::mutex mutex;
 int fileFd = -1;
-std::filesystem::path logPath;
 Sink testSink = nullptr;
 void* testSinkUser = nullptr;
 
@@ -56,7 +55,6 @@ void setUp(const std::filesystem::path& folder) {
         std::lock_guard lock(mutex);
         if (fileFd >= 0) ::close(fileFd);
         fileFd = fd;
-        logPath = path;
     }
     line("=== Velmora init() called ===");
     info("Log file: {}", path.string());
@@ -71,11 +69,6 @@ void line(std::string_view message) {
     if (fileFd >= 0) writeAll(fileFd, text);
     writeAll(STDERR_FILENO, text);
     if (testSink) testSink(message, testSinkUser);
-}
-
-std::filesystem::path filePath() {
-    std::lock_guard lock(mutex);
-    return logPath;
 }
 
 void setTestSink(Sink sink, void* user) {

@@ -21,9 +21,6 @@ void info(fmt::format_string<Args...> format, Args&&... args) {
     line(fmt::format(format, std::forward<Args>(args)...));
 }
 
-// The path of the debug log file (empty when there is none).
-std::filesystem::path filePath();
-
 // Test hook: every line also goes to this sink (nullptr removes it).
 using Sink = void (*)(std::string_view line, void* user);
 void setTestSink(Sink sink, void* user);

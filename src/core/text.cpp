@@ -1,6 +1,5 @@
 #include "core/text.hpp"
 
-#include <cmath>
 #include <ctime>
 
 #include <fmt/format.h>
@@ -67,13 +66,6 @@ std::string validUtf8(std::string_view value) {
         }
     }
     return out;
-}
-
-std::string shortestNumber(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
-        return fmt::format("{}", static_cast<int64_t>(value));
-    }
-    return fmt::format("{}", value);
 }
 
 std::string_view trim(std::string_view value) {

@@ -14,10 +14,6 @@ std::string quote(std::string_view value);
 // The text with invalid UTF-8 sequences replaced by U+FFFD.
 std::string validUtf8(std::string_view value);
 
-// Shortest decimal form that reads back to the same double; integral values
-// print without a fraction ("60", "-1", "2.5").
-std::string shortestNumber(double value);
-
 std::string_view trim(std::string_view value);
 
 // Local date and time of Unix seconds as "YYYY-MM-DD HH:MM:SS".

@@ -7,9 +7,13 @@
 
 #include "core/text.hpp"
 #include "market/analytics.hpp"
-#include "market/saturating.hpp"
+#include "model/saturating.hpp"
 
 namespace velmora::market {
+
+using model::saturatingAdd;
+using model::saturatingMultiply;
+
 namespace {
 
 std::string lowerCase(std::string_view value) {

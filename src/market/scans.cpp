@@ -6,9 +6,11 @@
 #include <map>
 
 #include "market/analytics.hpp"
-#include "market/saturating.hpp"
+#include "model/saturating.hpp"
 
 namespace velmora::market {
+
+using model::saturatingAdd;
 namespace {
 
 bool hasScanItems(const model::AccountData& account) {
@@ -66,9 +68,10 @@ std::vector<MarketTrend> marketTrends(const model::AccountData& account, int64_t
                                       const model::TimeZone& zone) {
     std::vector<MarketTrend> trends;
     if (!hasScanItems(account)) return trends;
+    const int64_t windowStart = model::priceWindowStart(days, clock, zone);
     for (const auto& [id, item] : account.AHPrices->Items) {
         if (item.CurrentPrice <= 0) continue;
-        double change = item.PriceChange(days, clock, zone);
+        double change = item.PriceChangeSince(windowStart);
         if (change == 0) continue;
         trends.push_back({id, item.Name, item.Category, referencePrice(item.CurrentPrice, change),
                           item.CurrentPrice, change});

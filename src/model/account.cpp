@@ -1,19 +1,10 @@
 #include "model/account.hpp"
 
 #include <algorithm>
-#include <limits>
+
+#include "model/saturating.hpp"
 
 namespace velmora::model {
-
-namespace {
-
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
-}  // namespace
 
 void AccountData::CalculateTotals() {
     int64_t total = 0;

@@ -212,6 +212,8 @@ struct AHItem {
     double PriceChangeSince(int64_t cutoff) const;
 
     // "BUY" below -15 %, "SELL" above 20 %, else "HOLD" (7-day change).
+    static constexpr double kBuyBelowPercent = -15;
+    static constexpr double kSellAbovePercent = 20;
     std::string_view Signal(const Clock& clock = SystemClock::instance(),
                             const TimeZone& zone = TimeZone::local()) const;
 

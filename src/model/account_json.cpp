@@ -440,30 +440,17 @@ void decodeAccount(const json& v, AccountData& out) {
     });
 }
 
-template <typename Record, typename Decode>
-Result<Record> decodeTop(const json& value, Decode decode) {
+}  // namespace
+
+Result<AccountData> accountDataFromJsonValue(const json& value) {
     try {
-        Record out;
-        decode(value, out);
+        AccountData out;
+        decodeAccount(value, out);
         return out;
     } catch (const DecodeError& e) {
         if (e.path.empty()) return fail(e.problem);
         return fail(fmt::format("{}: {}", e.path, e.problem));
     }
-}
-
-}  // namespace
-
-Result<AccountData> accountDataFromJsonValue(const json& value) {
-    return decodeTop<AccountData>(value, decodeAccount);
-}
-
-Result<Character> characterFromJsonValue(const json& value) {
-    return decodeTop<Character>(value, decodeCharacter);
-}
-
-Result<AHPrices> ahPricesFromJsonValue(const json& value) {
-    return decodeTop<AHPrices>(value, decodeAHPrices);
 }
 
 Result<AccountData> fromJson(std::string_view text) {

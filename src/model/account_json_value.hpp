@@ -19,7 +19,5 @@ nlohmann::json toJsonValue(const AHPrices& prices);
 nlohmann::json toJsonValue(const AHItem& item);
 
 Result<AccountData> accountDataFromJsonValue(const nlohmann::json& value);
-Result<Character> characterFromJsonValue(const nlohmann::json& value);
-Result<AHPrices> ahPricesFromJsonValue(const nlohmann::json& value);
 
 }  // namespace velmora::model

@@ -94,8 +94,8 @@ double AHItem::PriceChangeSince(int64_t cutoff) const {
 
 std::string_view AHItem::Signal(const Clock& clock, const TimeZone& zone) const {
     const double change = PriceChange(7, clock, zone);
-    if (change < -15) return "BUY";
-    if (change > 20) return "SELL";
+    if (change < kBuyBelowPercent) return "BUY";
+    if (change > kSellAbovePercent) return "SELL";
     return "HOLD";
 }
 

@@ -41,13 +41,18 @@ Manager::Manager(const std::filesystem::path& folder, const Clock& clock)
 
 void Manager::load() {
     std::lock_guard lock(mutex_);
-    if (auto text = readFile(path_)) {
+    auto text = readFile(path_);
+    if (text) {
         if (auto parsed = parseConfig(*text); parsed && parsed->Version >= kCurrentVersion) {
             config_ = std::move(*parsed);
             return;
         }
     }
     config_ = defaultConfig(rfc3339Local(clock_.now()));
+    // A file that is there but cannot be read now (permissions, I/O) keeps
+    // the user's phase for a later start: the defaults then serve from memory.
+    std::error_code error;
+    if (!text && (std::filesystem::exists(path_, error) || error)) return;
     (void)saveLocked();  // the defaults serve from memory even when they cannot be stored
 }
 

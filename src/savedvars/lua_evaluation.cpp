@@ -437,7 +437,6 @@ int64_t LuaEvaluation::entryBudget() const {
     return static_cast<int64_t>(state_->budget.used / 16) + 1024;
 }
 
-uint64_t LuaEvaluation::memoryInUse() const { return state_->budget.used; }
 uint64_t LuaEvaluation::peakMemory() const { return state_->budget.peak; }
 
 }  // namespace velmora::savedvars

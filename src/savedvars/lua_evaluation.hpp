@@ -40,8 +40,7 @@ public:
     // are shared or cyclic beyond what the memory could hold as a tree.
     Result<model::AccountData> toAccountData(std::string_view name);
 
-    // Interpreter memory now and at its peak, in bytes.
-    uint64_t memoryInUse() const;
+    // Interpreter memory at its peak, in bytes.
     uint64_t peakMemory() const;
 
     LuaEvaluation(LuaEvaluation&&) noexcept;

@@ -8,23 +8,12 @@
 namespace velmora::shell {
 namespace {
 
-// The page's files, then the icons (the page may show the emblem). A path
-// without extension is a route of the single-page front end: its index.
-const EmbeddedFile* lookup(std::string_view path) {
-    if (auto* file = findEmbedded(pageFiles(), path)) return file;
-    if (auto* file = findEmbedded(iconFiles(), path)) return file;
-    auto slash = path.rfind('/');
-    if (path.find('.', slash == std::string_view::npos ? 0 : slash) == std::string_view::npos)
-        return findEmbedded(pageFiles(), "/index.html");
-    return nullptr;
-}
-
 void serve(WebKitURISchemeRequest* request, gpointer) {
     std::string_view uri = webkit_uri_scheme_request_get_uri(request);
     const EmbeddedFile* file = nullptr;
     if (isAppURI(uri)) {
         GCharPtr path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
-        if (path) file = lookup(path.get());
+        if (path) file = findPageFile(path.get());
     }
     if (!file) {
         GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.data()));

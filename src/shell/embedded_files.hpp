@@ -22,6 +22,12 @@ std::span<const EmbeddedFile> iconFiles();
 // The file at `path` ("/" means "/index.html"), or nullptr.
 const EmbeddedFile* findEmbedded(std::span<const EmbeddedFile> files, std::string_view path);
 
+// What the window and the developer server serve at `path`: the page's
+// files, then the icons (the page may show the emblem); a path without
+// extension is a route of the single-page front end, so its index. nullptr
+// when there is no such file.
+const EmbeddedFile* findPageFile(std::string_view path);
+
 // The Content-Type for a file name by its extension.
 std::string_view mimeTypeFor(std::string_view path);
 

@@ -258,11 +258,12 @@ void Updater::runWorker(std::stop_token stop, UpdateInfo info, std::shared_ptr<P
         send("error", 80, "Failed to install update", installed.error().message());
         return;
     }
-    send("done", 100, fmt::format("Updated to v{}! Restart to apply.", version));
     {
+        // Ready before "done" goes out: whoever reads "done" may ask at once.
         std::lock_guard lock(mu_);
         updateReady_ = true;
     }
+    send("done", 100, fmt::format("Updated to v{}! Restart to apply.", version));
     log::info("[Updater] Update installed successfully to v{}", version);
 }
 
@@ -295,10 +296,6 @@ void Updater::backgroundDownload(std::stop_token stop, std::stop_token context) 
     }
     while (auto record = (*queue)->pop()) {
         if (record->Stage == "done") {
-            {
-                std::lock_guard lock(mu_);
-                updateReady_ = true;
-            }
             log::line("[Updater] Background download complete, ready to restart");
         } else if (record->Stage == "error") {
             log::info("[Updater] Background download error: {}", record->Error);

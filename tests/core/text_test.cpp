@@ -17,13 +17,6 @@ TEST(Text, ValidUtf8ReplacesBrokenSequences) {
     EXPECT_EQ(text::validUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 
-TEST(Text, ShortestNumber) {
-    EXPECT_EQ(text::shortestNumber(60), "60");
-    EXPECT_EQ(text::shortestNumber(-1), "-1");
-    EXPECT_EQ(text::shortestNumber(2.5), "2.5");
-    EXPECT_EQ(text::shortestNumber(0.1), "0.1");
-}
-
 TEST(ErrorWrap, KeepsCauseAndFormatsContext) {
     Error cause("no such file");
     Error wrapped = Error::wrap("failed to read file", cause);

@@ -227,6 +227,15 @@ TEST_F(PhaseManagerTest, FilesThatAreNotCurrentAreReplacedByTheDefaults) {
     }
 }
 
+TEST_F(PhaseManagerTest, AFileThatCannotBeReadIsLeftAlone) {
+    // A link to itself cannot be opened (even by root), yet it is there.
+    std::filesystem::create_directories(folder());
+    std::filesystem::create_symlink(file().filename(), file());
+    Manager manager(folder(), clock);
+    EXPECT_EQ(manager.GetConfig(), defaultConfig("2023-11-14T22:13:20Z"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+}
+
 TEST_F(PhaseManagerTest, CurrentFilesAreKeptAsTheyAre) {
     const std::string newer =
         R"({"version": 4, "currentPhaseId": "x", "extra": {"ignored": true},

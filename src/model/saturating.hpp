@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace velmora::market {
+namespace velmora::model {
 
 inline int64_t saturatingAdd(int64_t a, int64_t b) {
     int64_t sum = 0;
@@ -19,4 +19,4 @@ inline int64_t saturatingMultiply(int64_t a, int64_t b) {
     return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
 
-}  // namespace velmora::market
+}  // namespace velmora::model
