@@ -122,13 +122,6 @@ Result<ExecuteResult> Executor::Execute(std::string_view question, AccountContex
     return failWrapped("all providers failed. Last error", std::move(last));
 }
 
-ProviderResult<std::string> Executor::executeWithProvider(std::string_view provider, const std::string& prompt,
-                                                          std::string_view question, const AccountContext* context,
-                                                          const model::AccountData* account,
-                                                          const std::vector<ChatMessage>& history) const {
-    return run(snapshot(), provider, prompt, question, context, account, history);
-}
-
 ProviderResult<std::string> Executor::run(const Snapshot& s, std::string_view provider, const std::string& prompt,
                                           std::string_view question, const AccountContext* context,
                                           const model::AccountData* account,

@@ -41,12 +41,6 @@ public:
     Result<ExecuteResult> Execute(std::string_view question, AccountContext* context,
                                   const std::vector<ChatMessage>& history, const model::AccountData* account);
 
-    // One provider on a finished prompt.
-    ProviderResult<std::string> executeWithProvider(std::string_view provider, const std::string& prompt,
-                                                    std::string_view question, const AccountContext* context,
-                                                    const model::AccountData* account,
-                                                    const std::vector<ChatMessage>& history) const;
-
     bool CheckProviderHealth(std::string_view provider) const;
 
     void SetProvider(Provider provider);

@@ -48,7 +48,6 @@ advisor::ContextSources App::contextSources() {
         if (realm.empty() || faction.empty() || !apiClient()) return nullptr;
         return crowdPricesForAdvisor(realm, faction);
     };
-    sources.focusOnMain = [this](const model::AccountData& account) { return filterToMainCharacter(account); };
     sources.items = &items::builtIn();
     return sources;
 }
@@ -73,9 +72,12 @@ Result<advisor::ChatResponse> App::SendChatMessage(const std::string& question,
     std::optional<advisor::AccountContext> context;
     std::optional<model::AccountData> mainView;
     if (account) {
-        context = advisor::buildLLMContext(*account, type, contextSources());
-        context->AdvisorType = type;
         mainView = filterToMainCharacter(*account);
+        advisor::ContextSources sources = contextSources();
+        // The context focuses on the same view: the main character is looked up once.
+        sources.focusOnMain = [&mainView](const model::AccountData&) { return *mainView; };
+        context = advisor::buildLLMContext(*account, type, sources);
+        context->AdvisorType = type;
     }
 
     if (executor) {

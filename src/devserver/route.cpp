@@ -32,11 +32,6 @@ std::string Call::bodyText(std::string_view key) const {
     return it->get<std::string>();
 }
 
-int64_t Call::bodyInteger(std::string_view key) const {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) return 0;
-    return it->get<int64_t>();
-}
 
 Answer Answer::json(const nlohmann::json& value) {
     Answer a;

@@ -31,9 +31,8 @@ struct Call {
     std::string queryText(std::string_view key, std::string_view fallback = {}) const;
     // Missing or not a number reads as `fallback`.
     int64_t queryInteger(std::string_view key, int64_t fallback = 0) const;
-    // Missing or of another type reads as empty / 0.
+    // Missing or of another type reads as empty.
     std::string bodyText(std::string_view key) const;
-    int64_t bodyInteger(std::string_view key) const;
 };
 
 struct Answer {

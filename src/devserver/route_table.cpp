@@ -38,10 +38,4 @@ RouteTable::Lookup RouteTable::find(std::string_view path, std::string_view meth
     return result;
 }
 
-std::vector<std::string> RouteTable::paths() const {
-    std::vector<std::string> out;
-    for (const auto& route : routes_) out.push_back(route.path);
-    return out;
-}
-
 }  // namespace velmora::devserver

@@ -29,9 +29,6 @@ public:
     };
     Lookup find(std::string_view path, std::string_view method) const;
 
-    // Every exact path, for the start-up log and tests.
-    std::vector<std::string> paths() const;
-
 private:
     struct Route {
         std::string path;

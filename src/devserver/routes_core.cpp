@@ -27,9 +27,7 @@ void addCoreRoutes(RouteTable& routes) {
         .add("/api/auth-state", Methods::Any, bound("GetAuthState"))
         .add("/api/device-id", Methods::Any, boundField("GetDeviceID", "deviceId"))
         .add("/api/sync-status", Methods::Any, bound("GetSyncStatus"))
-        .add("/api/trigger-sync", Methods::Post, triggerSync)
-        .add("/api/trigger-sync", Methods::NotPost,
-             [](const Backend&, const Call&) { return Answer::error(405, "Method not allowed"); });
+        .add("/api/trigger-sync", Methods::Post, triggerSync);
 }
 
 }  // namespace velmora::devserver

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.hpp"
+#include "discovery/installation.hpp"
 #include "platform/file_notifier.hpp"
 
 namespace velmora::watcher {
@@ -102,7 +103,7 @@ void Watcher::watchFolders(const std::vector<fs::path>& paths) {
 void Watcher::notificationTask() {
     notifier_->run(
         [this](const platform::FileEvent& event) {
-            if (event.createdOrWritten && event.path.filename() == kDataFileName) debouncedOnChange();
+            if (event.createdOrWritten && event.path.filename() == discovery::kDataFileName) debouncedOnChange();
         },
         [](const Error& error) { log::info("Watcher error: {}", error.message()); });
 }

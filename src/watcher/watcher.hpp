@@ -21,8 +21,6 @@ class FileNotifier;
 
 namespace velmora::watcher {
 
-inline constexpr std::string_view kDataFileName = "VelmoraCompanion.lua";
-
 struct Delays {
     std::chrono::milliseconds debounce{1000};
     std::chrono::milliseconds pollInterval{3000};

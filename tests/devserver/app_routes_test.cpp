@@ -19,6 +19,9 @@ nlohmann::json bodyOf(const httplib::Result& res) { return nlohmann::json::parse
 
 class AppRoutesTest : public ::testing::Test {
 protected:
+    // Game folders are looked for in the temporary home only, never the real one.
+    AppRoutesTest() { app.setGameSearch({home.path(), {}}); }
+
     TempDir home;
     App app{"http://127.0.0.1:9"};
     RunningDevServer server{app, appRoutes()};
@@ -71,7 +74,7 @@ TEST_F(AppRoutesTest, GamePathRoutesIgnoreARefusedPath) {
 
     auto detected = client.Get("/api/detect-wow-path");
     ASSERT_TRUE(detected);
-    EXPECT_TRUE(bodyOf(detected).contains("path")) << detected->body;
+    EXPECT_EQ(bodyOf(detected), (nlohmann::json{{"path", ""}})) << "no game folder in the search places";
     app.shutdown();
 }
 

@@ -80,7 +80,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     TempDir temp;
     auto file = temp.write("phases.json", "old content that is longer than the new one");
     ASSERT_TRUE(writeFileAtomically(file, "new"));
-    EXPECT_EQ(testing::readText(file), "new");
+    EXPECT_EQ(testing::readFile(file), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);
 }
 

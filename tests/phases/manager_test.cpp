@@ -16,7 +16,7 @@ namespace velmora::phases {
 namespace {
 
 using velmora::testing::TempDir;
-using testing::readText;
+using velmora::testing::readFile;
 using testing::ScopedTimeZone;
 
 constexpr int64_t kJune10Midnight = 1'749'513'600;  // 2025-06-10T00:00:00Z
@@ -170,7 +170,7 @@ TEST_F(PhaseManagerTest, NoFileWritesTheDefaultsInTheirExactForm) {
     Manager manager(folder(), clock);
     ::umask(old);
 
-    EXPECT_EQ(readText(file()), kDefaultFile);
+    EXPECT_EQ(readFile(file()), kDefaultFile);
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -223,7 +223,7 @@ TEST_F(PhaseManagerTest, FilesThatAreNotCurrentAreReplacedByTheDefaults) {
         writeFile(c.content);
         Manager manager(folder(), clock);
         EXPECT_EQ(manager.GetConfig(), defaultConfig("2023-11-14T22:13:20Z"));
-        EXPECT_EQ(readText(file()), kDefaultFile);
+        EXPECT_EQ(readFile(file()), kDefaultFile);
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(PhaseManagerTest, CurrentFilesAreKeptAsTheyAre) {
     for (const std::string& content : {std::string(kSmallFile), newer}) {
         writeFile(content);
         Manager manager(folder(), clock);
-        EXPECT_EQ(readText(file()), content) << "a kept file is not rewritten";
+        EXPECT_EQ(readFile(file()), content) << "a kept file is not rewritten";
     }
     Config config = Manager(folder(), clock).GetConfig();
     EXPECT_EQ(config.Version, 4);
@@ -346,11 +346,11 @@ TEST_F(PhaseManagerTest, SettersWriteThrough) {
     Config stored = Manager(folder(), clock).GetConfig();
     EXPECT_EQ(stored.NextPhaseETA, "Q3");
     EXPECT_EQ(stored.Phases[3].StartDate, "2025-06-10");
-    EXPECT_NE(readText(file()).find(R"("nextPhaseETA": "Q3",)"), std::string::npos);
-    EXPECT_NE(readText(file()).find(R"("startDate": "2025-06-10",)"), std::string::npos);
+    EXPECT_NE(readFile(file()).find(R"("nextPhaseETA": "Q3",)"), std::string::npos);
+    EXPECT_NE(readFile(file()).find(R"("startDate": "2025-06-10",)"), std::string::npos);
 
     ASSERT_TRUE(manager.SetNextPhaseETA(""));
-    EXPECT_EQ(readText(file()).find("nextPhaseETA"), std::string::npos) << "an empty ETA leaves the file";
+    EXPECT_EQ(readFile(file()).find("nextPhaseETA"), std::string::npos) << "an empty ETA leaves the file";
 }
 
 TEST_F(PhaseManagerTest, SetNextPhaseDateWithoutNextPhaseOnlyTouchesTheTimestamp) {
@@ -396,7 +396,7 @@ TEST_F(PhaseManagerTest, WriteFailureIsReturnedAndKeepsTheChangeInMemory) {
 TEST_F(PhaseManagerTest, InterruptedWriteLeavesTheOldFileWhole) {
     Manager manager(folder(), clock);
     ASSERT_TRUE(manager.SetCurrentPhase("phase4"));
-    const std::string before = readText(file());
+    const std::string before = readFile(file());
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -410,7 +410,7 @@ TEST_F(PhaseManagerTest, InterruptedWriteLeavesTheOldFileWhole) {
 
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().message().find("phases.json"), std::string::npos) << result.error().message();
-    EXPECT_EQ(readText(file()), before);
+    EXPECT_EQ(readFile(file()), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder()), {}), 1) << "no temporary file left";
     EXPECT_EQ(Manager(folder(), clock).GetConfig().CurrentPhaseID, "phase4");
 }

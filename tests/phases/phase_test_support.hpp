@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/temp_dir.hpp"
 
 namespace velmora::phases::testing {
 
@@ -32,11 +32,6 @@ private:
     bool hadOld_ = false;
 };
 
-inline std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using velmora::testing::readFile;
 
 }  // namespace velmora::phases::testing

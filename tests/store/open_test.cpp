@@ -100,7 +100,7 @@ TEST_F(StoreTest, OpeningFailuresNameTheStepAndKeepTheFile) {
     TempStore fresh;
     fresh.dir.write("config/velmora/velmora.db", notADatabase);
     ASSERT_FALSE(Database::New(fresh.options()));
-    EXPECT_EQ(readBytes(fresh.dbFile()), notADatabase);
+    EXPECT_EQ(readFile(fresh.dbFile()), notADatabase);
 }
 
 TEST_F(StoreTest, ReadOnlyFileIsRefused) {

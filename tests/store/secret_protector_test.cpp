@@ -54,7 +54,7 @@ TEST(KeyFileProtector, DamagedKeyIsSetAsideAndReplaced) {
     auto file = dir.write("secret.key", "too short");
     LogCapture log;
     EXPECT_EQ(roundTrip(*keyFileProtector(file), "x"), "x");
-    EXPECT_EQ(readBytes(dir.path() / "secret.key.damaged"), "too short");
+    EXPECT_EQ(readFile(dir.path() / "secret.key.damaged"), "too short");
     EXPECT_EQ(std::filesystem::file_size(file), 32u);
     EXPECT_TRUE(log.contains("Warning: secret key file"));
 }
@@ -74,7 +74,7 @@ TEST(KeyFileProtector, RefusesASymlinkedKeyFile) {
     std::filesystem::create_symlink(target, dir.path() / "secret.key");
     auto sealed = keyFileProtector(dir.path() / "secret.key")->protect("x");
     ASSERT_FALSE(sealed);
-    EXPECT_EQ(readBytes(target), std::string(32, 'k'));
+    EXPECT_EQ(readFile(target), std::string(32, 'k'));
 }
 
 TEST(KeyFileProtector, ConcurrentFirstUseAgreesOnOneKey) {

@@ -6,8 +6,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -59,10 +57,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-inline std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using velmora::testing::readFile;
 
 class TempStore {
 public:
@@ -83,7 +78,7 @@ public:
     std::string fileBytes() const {
         auto wal = dbFile();
         wal += "-wal";
-        return readBytes(dbFile()) + readBytes(wal);
+        return readFile(dbFile()) + readFile(wal);
     }
 
     velmora::testing::TempDir dir;
