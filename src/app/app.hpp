@@ -22,9 +22,9 @@
 #include "cloud/crowd_prices.hpp"
 #include "cloud/sign_in.hpp"
 #include "cloud/sync.hpp"
-#include "cloud/task_group.hpp"
 #include "core/result.hpp"
 #include "core/signal_queue.hpp"
+#include "core/task_group.hpp"
 #include "discovery/candidates.hpp"
 #include "discovery/installation.hpp"
 #include "market/records.hpp"
@@ -328,8 +328,6 @@ private:
     cloud::PendingSignIn pendingSignIn_;
     cloud::CloudSync cloudSync_;
     crowd::CrowdCache crowdCache_;
-    // Declared after what its tasks use, so it is joined before those go.
-    cloud::TaskGroup cloudTasks_;
 
     advisor::APIKeyGetter apiKeyGetter();
     advisor::ContextSources contextSources();
@@ -346,6 +344,9 @@ private:
 
     mutable std::mutex updaterMu_;  // guards the pointer only; the updater locks itself
     std::shared_ptr<updater::Updater> appUpdater_;
+
+    // Last member: its tasks use the rest, so they are joined before any of it goes.
+    TaskGroup cloudTasks_;
 };
 
 // A new chat session identifier: Unix nanoseconds, a hyphen, 0 to 9999.

@@ -95,14 +95,14 @@ void App::checkStoredToken() {
 }
 
 void App::startCloudTask(std::function<void()> task) {
-    if (cloudStop_.stop_requested()) return;
-    cloudTasks_.start(std::move(task));
+    // Refused once shutdown has begun; the tasks follow cloudStop_ through their client.
+    (void)cloudTasks_.start([task = std::move(task)](std::stop_token) { task(); });
 }
 
 void App::stopCloudTasks() {
     // Requests in flight end at once instead of at their time-out.
     cloudStop_.request_stop();
-    cloudTasks_.wait();
+    cloudTasks_.stopAndJoin();
 }
 
 }  // namespace velmora

@@ -37,6 +37,15 @@ Result<std::vector<fs::path>> accountFolders(const fs::path& installation) {
 
 fs::path dataFile(const fs::path& accountFolder) { return accountFolder / "SavedVariables" / kDataFileName; }
 
+// The data files present in these account folders, in their order.
+std::vector<fs::path> dataFilesOf(const std::vector<fs::path>& folders) {
+    std::vector<fs::path> files;
+    for (const auto& folder : folders) {
+        if (pathExists(dataFile(folder))) files.push_back(dataFile(folder));
+    }
+    return files;
+}
+
 // The duplicate key of a candidate: its absolute, cleaned form.
 std::string absoluteKey(const fs::path& candidate) {
     std::error_code ec;
@@ -55,10 +64,7 @@ AddonCheck checkInstallationForAddon(const fs::path& installation) {
     AddonCheck check;
     auto folders = accountFolders(installation);
     if (!folders) return check;
-    std::vector<fs::path> files;
-    for (const auto& folder : *folders) {
-        if (pathExists(dataFile(folder))) files.push_back(dataFile(folder));
-    }
+    const std::vector<fs::path> files = dataFilesOf(*folders);
     check.accountCount = static_cast<int64_t>(files.size());
     check.hasAddon = !files.empty();
     for (const auto& account : readDataFiles(files)) {
@@ -67,14 +73,27 @@ AddonCheck checkInstallationForAddon(const fs::path& installation) {
     return check;
 }
 
-std::vector<WoWInstallation> DetectAllWoWInstallations(const std::vector<fs::path>& candidates) {
-    std::vector<WoWInstallation> installations;
+namespace {
+
+// The candidates that are installations (they hold WTF), each once.
+std::vector<fs::path> uniqueInstallations(const std::vector<fs::path>& candidates) {
+    std::vector<fs::path> installations;
     std::vector<std::string> seen;
     for (const auto& candidate : candidates) {
         std::string key = absoluteKey(candidate);
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         if (!hasWTF(candidate)) continue;
         seen.push_back(std::move(key));
+        installations.push_back(candidate);
+    }
+    return installations;
+}
+
+}  // namespace
+
+std::vector<WoWInstallation> DetectAllWoWInstallations(const std::vector<fs::path>& candidates) {
+    std::vector<WoWInstallation> installations;
+    for (const auto& candidate : uniqueInstallations(candidates)) {
         auto check = checkInstallationForAddon(candidate);
         installations.push_back({candidate.string(), check.hasAddon, check.characterCount, check.accountCount});
     }
@@ -83,22 +102,20 @@ std::vector<WoWInstallation> DetectAllWoWInstallations(const std::vector<fs::pat
 
 std::string DetectWoWPath(std::string_view storedPath, const SearchRoots& roots) {
     if (!storedPath.empty() && hasWTF(fs::path(storedPath))) return std::string(storedPath);
-    auto installations = DetectAllWoWInstallations(getWoWCandidatePaths(roots));
+    // Whether an installation has the addon's data needs no reading of it.
+    const auto installations = uniqueInstallations(getWoWCandidatePaths(roots));
     for (const auto& installation : installations) {
-        if (installation.HasAddon) return installation.Path;
+        auto folders = accountFolders(installation);
+        if (folders && !dataFilesOf(*folders).empty()) return installation.string();
     }
-    return installations.empty() ? std::string() : installations.front().Path;
+    return installations.empty() ? std::string() : installations.front().string();
 }
 
 Result<std::vector<fs::path>> findAllSavedVariablesFiles(std::string_view wowPath) {
     if (wowPath.empty()) return fail("WoW path not set");
     auto folders = accountFolders(fs::path(wowPath));
     if (!folders) return failWrapped("failed to read WTF/Account", folders.error());
-    std::vector<fs::path> files;
-    for (const auto& folder : *folders) {
-        if (pathExists(dataFile(folder))) files.push_back(dataFile(folder));
-    }
-    return files;
+    return dataFilesOf(*folders);
 }
 
 Result<std::vector<std::string>> GetDetectedAccounts(std::string_view wowPath) {

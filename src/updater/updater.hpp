@@ -15,7 +15,7 @@
 #include "core/result.hpp"
 #include "updater/manifest.hpp"
 #include "updater/progress.hpp"
-#include "updater/task_group.hpp"
+#include "core/task_group.hpp"
 
 namespace velmora::updater {
 

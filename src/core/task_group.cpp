@@ -1,8 +1,8 @@
-#include "updater/task_group.hpp"
+#include "core/task_group.hpp"
 
 #include <algorithm>
 
-namespace velmora::updater {
+namespace velmora {
 
 bool TaskGroup::start(std::function<void(std::stop_token)> task) {
     std::vector<Task> finished;  // joined outside the lock; they have returned already
@@ -33,4 +33,4 @@ void TaskGroup::stopAndJoin() {
     }
 }
 
-}  // namespace velmora::updater
+}  // namespace velmora

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmora::updater {
+namespace velmora {
 
 class TaskGroup {
 public:
@@ -35,4 +35,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace velmora::updater
+}  // namespace velmora
