@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "cloud/crowd_prices.hpp"
 #include "cloud/wire.hpp"
 #include "items/item_db.hpp"
 #include "model/equipment_slots.hpp"
@@ -62,17 +63,6 @@ std::string readyCooldowns(const model::AccountData& account) {
 
 bool hasScanItems(const model::AccountData& account) {
     return account.AHPrices && !account.AHPrices->Items.empty();
-}
-
-// The scan's realm and faction when both are set, else the first character's pair.
-std::pair<std::string, std::string> crowdRealm(const model::AccountData& account) {
-    if (account.AHPrices && !account.AHPrices->Realm.empty() && !account.AHPrices->Faction.empty()) {
-        return {account.AHPrices->Realm, account.AHPrices->Faction};
-    }
-    for (const auto& [key, character] : account.Characters) {
-        if (!character->Realm.empty() && !character->Faction.empty()) return {character->Realm, character->Faction};
-    }
-    return {};
 }
 
 struct ItemSignal {
@@ -261,9 +251,9 @@ AccountContext buildLLMContext(const model::AccountData& account, std::string_vi
 
     if (advisorType == "ah" || advisorType == "general") {
         if (context.AHPricesAvail) context.AHInsights = buildAHInsights(*account.AHPrices, *sources.clock);
-        auto [realm, faction] = crowdRealm(account);
-        if (sources.crowdPrices) {
-            if (auto crowd = sources.crowdPrices(realm, faction)) {
+        auto realmFaction = crowd::crowdRealmFaction(account);
+        if (sources.crowdPrices && realmFaction) {
+            if (auto crowd = sources.crowdPrices(realmFaction->first, realmFaction->second)) {
                 context.CrowdPrices = buildCrowdPricesInsights(crowd.get(), account.AHPrices ? &*account.AHPrices : nullptr);
             }
         }

@@ -125,8 +125,7 @@ Status App::SetAuthState(const std::string& token, const std::optional<cloud::Au
     if (auto saved = database->SetSetting("auth_token", token); !saved) return saved;
     setAuthTokenAll(token);
     if (!user) return {};
-    return database->SetSetting("auth_user", nlohmann::json(*user).dump(-1, ' ', false,
-                                                                        nlohmann::json::error_handler_t::replace));
+    return cloud::storeAuthUser(*database, *user);
 }
 
 Status App::ClearAuthState() {

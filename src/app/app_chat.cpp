@@ -45,7 +45,7 @@ advisor::ContextSources App::contextSources() {
         return manager ? manager->GetPhaseContext() : std::string();
     };
     sources.crowdPrices = [this](const std::string& realm, const std::string& faction) -> advisor::CrowdAnswer {
-        if (realm.empty() || faction.empty() || !apiClient()) return nullptr;
+        if (!apiClient()) return nullptr;
         return crowdPricesForAdvisor(realm, faction);
     };
     sources.items = &items::builtIn();

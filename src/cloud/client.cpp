@@ -24,24 +24,7 @@ std::string statusMessage(std::string_view format, long status) {
 
 }  // namespace
 
-std::string escapeSegment(std::string_view value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    static constexpr std::string_view kept = "-_.~$&+:=@";
-    std::string out;
-    out.reserve(value.size());
-    for (char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (alnum || kept.find(ch) != std::string_view::npos) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0x0F]);
-        }
-    }
-    return out;
-}
+std::string escapeSegment(std::string_view value) { return net::percentEncode(value, "$&+:=@"); }
 
 Client::Client(std::string baseURL, std::chrono::milliseconds timeout, std::stop_token cancel)
     : baseURL_(std::move(baseURL)), timeout_(timeout), cancel_(std::move(cancel)) {}

@@ -132,6 +132,10 @@ std::string storedDeviceID(store::Database* db) {
     return value ? *value : std::string();
 }
 
+Status storeAuthUser(store::Database& db, const AuthUser& user) {
+    return db.SetSetting("auth_user", json(user).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 AuthState readAuthState(store::Database* db) {
     AuthState state;
     if (!db) return state;
@@ -241,8 +245,11 @@ std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& s
         } else if (user->has_value()) {
             const UserInfo& info = **user;
             const AuthUser stored{info.ID, info.Email, info.Name, info.Picture};
-            if (db) (void)db->SetSetting("auth_user", json(stored).dump(-1, ' ', false, json::error_handler_t::replace));
-            log::info("Auth callback: user info stored for {}", info.Email);
+            if (auto saved = db ? storeAuthUser(*db, stored) : Status{}; !saved) {
+                log::info("Failed to store user info: {}", saved.error().message());
+            } else {
+                log::info("Auth callback: user info stored for {}", info.Email);
+            }
         }
     }
     if (services.notifyPage) services.notifyPage(tokenText);

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/result.hpp"
+
 namespace velmora::store {
 class Database;
 }
@@ -64,6 +66,8 @@ void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink
 // The stored identifier; "" without a database or on a read failure.
 std::string storedDeviceID(store::Database* db);
 
+// Stores the signed-in person under `auth_user`.
+Status storeAuthUser(store::Database& db, const AuthUser& user);
 // The sign-in state as stored; never fails.
 AuthState readAuthState(store::Database* db);
 

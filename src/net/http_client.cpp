@@ -157,13 +157,13 @@ constexpr bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-std::string percentEncode(std::string_view value, bool spaceAsPlus) {
+std::string encode(std::string_view value, std::string_view alsoKept, bool spaceAsPlus) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c)) {
+        if (isUnreserved(c) || alsoKept.find(ch) != std::string_view::npos) {
             out.push_back(ch);
         } else if (c == ' ' && spaceAsPlus) {
             out.push_back('+');
@@ -223,8 +223,10 @@ Result<Response> perform(const Request& request) {
     return std::move(transfer.response);
 }
 
-std::string escapePathSegment(std::string_view value) { return percentEncode(value, false); }
+std::string percentEncode(std::string_view value, std::string_view alsoKept) { return encode(value, alsoKept, false); }
 
-std::string escapeQueryValue(std::string_view value) { return percentEncode(value, true); }
+std::string escapePathSegment(std::string_view value) { return encode(value, {}, false); }
+
+std::string escapeQueryValue(std::string_view value) { return encode(value, {}, true); }
 
 }  // namespace velmora::net

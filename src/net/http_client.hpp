@@ -62,6 +62,8 @@ struct Response {
 // 4xx and 5xx included, is a Response.
 Result<Response> perform(const Request& request);
 
+// Percent-encodes all but the RFC 3986 unreserved characters and `alsoKept`.
+std::string percentEncode(std::string_view value, std::string_view alsoKept);
 // Percent-encodes a path segment or query value (RFC 3986 unreserved kept).
 std::string escapePathSegment(std::string_view value);
 // Query value with spaces as '+', as HTML forms encode them.

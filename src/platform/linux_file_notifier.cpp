@@ -19,7 +19,8 @@ Error errnoError(std::string_view context, int code) {
     return Error::wrap(context, Error(std::strerror(code)));
 }
 
-constexpr uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE;
+// What is watched is what counts as a change; the kernel also reports events
+// nobody asked for (a watch removed, the queue overflowing).
 constexpr uint32_t kChangeMask = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE;
 
 class InotifyNotifier final : public FileNotifier {
@@ -27,7 +28,7 @@ public:
     InotifyNotifier(UniqueFd inotifyFd, UniqueFd wakeFd) : inotify_(std::move(inotifyFd)), wake_(std::move(wakeFd)) {}
 
     Status addFolder(const std::filesystem::path& folder) override {
-        int wd = inotify_add_watch(inotify_.get(), folder.c_str(), kWatchMask | IN_ONLYDIR);
+        int wd = inotify_add_watch(inotify_.get(), folder.c_str(), kChangeMask | IN_ONLYDIR);
         if (wd < 0) return std::unexpected(Error(std::strerror(errno)));
         std::lock_guard lock(mutex_);
         folders_[wd] = folder;
