@@ -20,9 +20,16 @@ using tools::GeneratorOptions;
 
 namespace {
 
+// A benchmark without its input measures nothing: stop at once.
 void writeFile(const fs::path& file, std::string_view text) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream out(file, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        std::abort();
+    }
 }
 
 long residentKiB() {

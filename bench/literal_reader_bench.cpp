@@ -6,6 +6,8 @@
 // Counters: file_MB, peak_rss_MB (growth of the resident set while one call
 // runs in a forked child) and peak_per_file (that growth over the file size).
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -27,7 +29,11 @@ using velmora::bench::sample;
 
 velmora::savedvars::FileText readText(const Sample& s) {
     auto text = velmora::savedvars::readFileText(s.path, uint64_t{1} << 30);
-    return text ? std::move(*text) : velmora::savedvars::FileText();
+    if (!text) {
+        std::fprintf(stderr, "%s\n", text.error().message().c_str());
+        std::abort();
+    }
+    return std::move(*text);
 }
 
 // Runs `once` (which returns an error text, empty on success) timed, after

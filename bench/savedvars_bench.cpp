@@ -46,6 +46,10 @@ void BM_Floor(benchmark::State& state, const std::string& size) {
     std::string error;
     auto once = [&] {
         auto text = velmora::savedvars::readFileText(s.path, limits.maxFileBytes);
+        if (!text) {
+            error = text.error().message();
+            return;
+        }
         auto evaluation = LuaEvaluation::run(text->view(), "VelmoraCompanion.lua", limits);
         if (!evaluation) {
             error = evaluation.error().message();
@@ -99,6 +103,7 @@ void BM_ParseViaTree(benchmark::State& state, const std::string& size) {
     parseBenchmark(state, size, [](const std::string& path) -> velmora::Result<velmora::model::AccountData> {
         const ReaderLimits limits;
         auto text = velmora::savedvars::readFileText(path, limits.maxFileBytes);
+        if (!text) return std::unexpected(text.error());
         auto evaluation = LuaEvaluation::run(text->view(), "VelmoraCompanion.lua", limits);
         if (!evaluation) return std::unexpected(evaluation.error());
         auto document = evaluation->global("VelmoraDB");
