@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -32,15 +33,8 @@ using UniqueFd = platform::UniqueFd;
 
 // Folders the key lives in are private to the user.
 Status makePrivateFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0) continue;
-        int error = errno;
-        struct stat info {};
-        if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        return fail(systemError("mkdir", partial, error == EEXIST ? ENOTDIR : error));
-    }
+    std::filesystem::path failedAt;
+    if (int error = makeFolders(folder, 0700, failedAt); error != 0) return fail(systemError("mkdir", failedAt, error));
     return {};
 }
 
@@ -88,16 +82,6 @@ ReadResult readKey(const std::filesystem::path& file) {
     return {ReadOutcome::Ok, std::move(key), {}};
 }
 
-Status writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::strerror(errno));
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
-
 // Writes a new key under a temporary name and links it into place, so the
 // key file is either absent or whole, and a concurrent creator's key wins.
 Result<SecretKey> createKey(const std::filesystem::path& file) {
@@ -106,7 +90,8 @@ Result<SecretKey> createKey(const std::filesystem::path& file) {
     temporary += fmt::format(".tmp.{}.{:08x}", ::getpid(), randombytes_random());
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail(systemError("create", temporary, errno));
-    Status written = writeAll(fd.get(), key.view());
+    Status written;
+    if (int error = writeAll(fd.get(), key.view()); error != 0) written = fail(std::strerror(error));
     if (written && ::fsync(fd.get()) != 0) written = fail(std::strerror(errno));
     if (fd.close() != 0 && written) written = fail(std::strerror(errno));
     if (!written) {
@@ -122,8 +107,7 @@ Result<SecretKey> createKey(const std::filesystem::path& file) {
         return fail(existing.message);
     }
     if (linked != 0) return fail(systemError("link", file, linkError));
-    UniqueFd folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());
+    syncFolder(file.parent_path());
     return key;
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "store/database_impl.hpp"
 #include "store/schema.hpp"
@@ -18,15 +19,9 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // mkdir -p with mode 0755 for the folders it creates.
 Status makeFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0755) == 0) continue;
-        int error = errno;
-        struct stat info {};
-        if (error == EEXIST && ::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-        if (error == EEXIST) error = ENOTDIR;
-        return fail(fmt::format("mkdir {}: {}", partial.string(), std::strerror(error)));
+    std::filesystem::path failedAt;
+    if (int error = platform::makeFolders(folder, 0755, failedAt); error != 0) {
+        return fail(fmt::format("mkdir {}: {}", failedAt.string(), std::strerror(error)));
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "platform/files.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace velmora::updater {
@@ -26,22 +27,12 @@ Error errnoError(std::string_view what, const fs::path& path, int code) {
 Status writeDurably(const fs::path& path, std::string_view contents) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
     if (fd.get() < 0) return fail(errnoError("open", path, errno));
-    while (!contents.empty()) {
-        ssize_t n = ::write(fd.get(), contents.data(), contents.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(errnoError("write", path, n < 0 ? errno : EIO));
-        contents.remove_prefix(static_cast<size_t>(n));
-    }
+    if (int error = platform::writeAll(fd.get(), contents); error != 0) return fail(errnoError("write", path, error));
     // The creation mode is filtered by the umask; the new executable must run.
     if (::fchmod(fd.get(), 0755) != 0) return fail(errnoError("chmod", path, errno));
     if (::fsync(fd.get()) != 0) return fail(errnoError("fsync", path, errno));
     if (fd.close() != 0) return fail(errnoError("close", path, errno));
     return {};
-}
-
-void syncFolder(const fs::path& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -80,7 +71,7 @@ Status detail::replaceExecutable(const fs::path& target, std::string_view conten
         ::unlink(newPath.c_str());
         return failWrapped("failed to put the new executable in place", install);
     }
-    syncFolder(folder);
+    platform::syncFolder(folder);
 
     // The running process keeps its open image; the name can go.
     if (::unlink(oldPath.c_str()) != 0) {
