@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/json_read.hpp"
+#include "cloud/response.hpp"
 #include "model/account_json_value.hpp"
 #include "net/http_client.hpp"
 
@@ -65,12 +66,8 @@ Status Client::HealthCheck() const {
 
 Result<DeviceAuthResponse> Client::DeviceAuth(std::string_view deviceID) const {
     const std::string body = dumpBody(json{{"device_id", deviceID}});
-    auto response = send("POST", "/auth/device", &body, {});
-    if (!response) return failWrapped("failed to send request", response.error());
-    if (response->status != 200) return fail(statusMessage("device auth failed: status {}", response->status));
-    auto decoded = jsonread::decode<DeviceAuthResponse>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
-    return decoded;
+    return interpret<DeviceAuthResponse>(send("POST", "/auth/device", &body, {}),
+                                         {.transport = "failed to send request", .otherStatus = "device auth failed: status {}"});
 }
 
 TokenStatus Client::ValidateToken() const {
@@ -102,23 +99,15 @@ Result<ChatResponse> Client::Chat(const model::AccountData* account, std::string
                  {"question", question},
                  {"conversationHistory", history}};
     const std::string body = dumpBody(request);
-    auto response = send("POST", "/api/chat", &body, GetAuthToken());
-    if (!response) return failWrapped("failed to send request", response.error());
-    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
-    auto decoded = jsonread::decode<ChatResponse>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
-    return decoded;
+    return interpret<ChatResponse>(send("POST", "/api/chat", &body, GetAuthToken()), {"failed to send request"});
 }
 
 Result<PriceSyncResponse> Client::SyncPrices(const PriceSyncRequest& request) const {
     const std::string body = dumpBody(json(request));
-    auto response = send("POST", "/api/analytics/sync/prices", &body, GetAuthToken());
-    if (!response) return failWrapped("failed to send request", response.error());
-    if (response->status == 429) return fail("rate limit exceeded - sign in for unlimited syncs");
-    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
-    auto decoded = jsonread::decode<PriceSyncResponse>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
-    return decoded;
+    return interpret<PriceSyncResponse>(send("POST", "/api/analytics/sync/prices", &body, GetAuthToken()),
+                                        {.transport = "failed to send request",
+                                         .specialStatus = 429,
+                                         .special = "rate limit exceeded - sign in for unlimited syncs"});
 }
 
 Result<CharacterSyncResponse> Client::SyncCharacters(const std::vector<CharacterSyncRequest>& characters) const {
@@ -126,23 +115,15 @@ Result<CharacterSyncResponse> Client::SyncCharacters(const std::vector<Character
     const std::string token = GetAuthToken();
     if (token.empty()) return fail("not authenticated");
     const std::string body = dumpBody(json(characters));
-    auto response = send("POST", "/api/analytics/sync/characters", &body, token);
-    if (!response) return failWrapped("failed to send request", response.error());
-    if (response->status == 401) return fail("authentication expired - please log in again");
-    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
-    auto decoded = jsonread::decode<CharacterSyncResponse>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
-    return decoded;
+    return interpret<CharacterSyncResponse>(send("POST", "/api/analytics/sync/characters", &body, token),
+                                            {.transport = "failed to send request",
+                                             .specialStatus = 401,
+                                             .special = "authentication expired - please log in again"});
 }
 
 Result<CrowdPricesResponse> Client::GetCrowdPrices(std::string_view realm, std::string_view faction) const {
     const std::string path = "/api/analytics/crowd/prices/" + escapeSegment(realm) + "/" + escapeSegment(faction);
-    auto response = send("GET", path, nullptr, {});
-    if (!response) return failWrapped("failed to get crowd prices", response.error());
-    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
-    auto decoded = jsonread::decode<CrowdPricesResponse>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
-    return decoded;
+    return interpret<CrowdPricesResponse>(send("GET", path, nullptr, {}), {"failed to get crowd prices"});
 }
 
 namespace {
@@ -156,11 +137,9 @@ void from_json(const json& j, RealmList& value) {
 }  // namespace
 
 Result<std::vector<CrowdRealm>> Client::GetCrowdRealms() const {
-    auto response = send("GET", "/api/analytics/crowd/realms", nullptr, {});
-    if (!response) return failWrapped("failed to get crowd realms", response.error());
-    if (response->status != 200) return fail(statusMessage("API returned status {}", response->status));
-    auto decoded = jsonread::decode<RealmList>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
+    auto decoded = interpret<RealmList>(send("GET", "/api/analytics/crowd/realms", nullptr, {}),
+                                        {"failed to get crowd realms"});
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
     return std::move(decoded->realms);
 }
 

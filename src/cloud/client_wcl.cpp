@@ -6,18 +6,11 @@
 
 #include "cloud/client.hpp"
 #include "cloud/json_read.hpp"
+#include "cloud/response.hpp"
 #include "net/http_client.hpp"
 
 namespace velmora::cloud {
 namespace {
-
-enum class OtherStatus { Plain, WithBody };
-
-struct Messages {
-    const char* transport;
-    const char* notFound;  // null: a 404 is like any other status
-    OtherStatus other = OtherStatus::Plain;
-};
 
 std::string characterPath(std::string_view c1, std::string_view c2, std::string_view c3) {
     return "/api/wcl/character/" + escapeSegment(c1) + "/" + escapeSegment(c2) + "/" + escapeSegment(c3);
@@ -25,21 +18,6 @@ std::string characterPath(std::string_view c1, std::string_view c2, std::string_
 
 std::string fightPath(std::string_view code, int64_t fightID, std::string_view what) {
     return fmt::format("/api/wcl/report/{}/fight/{}/{}", escapeSegment(code), fightID, what);
-}
-
-template <typename T>
-Result<T> interpret(Result<net::Response> response, const Messages& messages) {
-    if (!response) return failWrapped(messages.transport, response.error());
-    const long status = response->status;
-    if (status == 404 && messages.notFound) return fail(messages.notFound);
-    if (status != 200) {
-        if (messages.other == OtherStatus::WithBody)
-            return fail(fmt::format("API returned status {}: {}", status, response->body));
-        return fail(fmt::format("API returned status {}", status));
-    }
-    auto decoded = jsonread::decode<T>(response->body);
-    if (!decoded) return failWrapped("failed to decode response", decoded.error());
-    return decoded;
 }
 
 }  // namespace
@@ -57,12 +35,12 @@ Result<std::vector<WCLZone>> Client::WCLGetZones(int64_t expansionID) const {
     std::string path = "/api/wcl/zones";
     if (expansionID > 0) path += fmt::format("?expansionId={}", expansionID);
     return interpret<std::vector<WCLZone>>(send("GET", path, nullptr, GetAuthToken()),
-                                           {"failed to get zones", nullptr});
+                                           {"failed to get zones"});
 }
 
 Result<WCLCharacter> Client::WCLGetCharacter(std::string_view c1, std::string_view c2, std::string_view c3) const {
     return interpret<WCLCharacter>(send("GET", characterPath(c1, c2, c3), nullptr, GetAuthToken()),
-                                   {"failed to get character", "character not found"});
+                                   {.transport = "failed to get character", .specialStatus = 404, .special = "character not found"});
 }
 
 Result<WCLCharacterParses> Client::WCLGetCharacterParses(std::string_view c1, std::string_view c2,
@@ -71,7 +49,7 @@ Result<WCLCharacterParses> Client::WCLGetCharacterParses(std::string_view c1, st
     std::string path = characterPath(c1, c2, c3) + "/parses?metric=" + net::escapeQueryValue(metric);
     if (zoneID > 0) path += fmt::format("&zoneId={}", zoneID);
     return interpret<WCLCharacterParses>(send("GET", path, nullptr, GetAuthToken()),
-                                         {"failed to get parses", "character not found"});
+                                         {.transport = "failed to get parses", .specialStatus = 404, .special = "character not found"});
 }
 
 Result<WCLEncounterRankings> Client::WCLGetEncounterRankings(std::string_view c1, std::string_view c2,
@@ -81,12 +59,12 @@ Result<WCLEncounterRankings> Client::WCLGetEncounterRankings(std::string_view c1
                              "?metric=" + net::escapeQueryValue(metric);
     return interpret<WCLEncounterRankings>(
         send("GET", path, nullptr, GetAuthToken()),
-        {"failed to get encounter rankings", "character or encounter not found"});
+        {.transport = "failed to get encounter rankings", .specialStatus = 404, .special = "character or encounter not found"});
 }
 
 Result<WCLReport> Client::WCLGetReport(std::string_view code) const {
     return interpret<WCLReport>(send("GET", "/api/wcl/report/" + escapeSegment(code), nullptr, GetAuthToken()),
-                                {"failed to get report", "report not found"});
+                                {.transport = "failed to get report", .specialStatus = 404, .special = "report not found"});
 }
 
 Result<WCLWorldRankings> Client::WCLGetWorldRankings(int64_t encounterID, std::string_view className,
@@ -97,7 +75,7 @@ Result<WCLWorldRankings> Client::WCLGetWorldRankings(int64_t encounterID, std::s
     if (!className.empty()) path += "&className=" + net::escapeQueryValue(className);
     if (!specName.empty()) path += "&specName=" + net::escapeQueryValue(specName);
     return interpret<WCLWorldRankings>(send("GET", path, nullptr, GetAuthToken()),
-                                       {"failed to get world rankings", "encounter not found"});
+                                       {.transport = "failed to get world rankings", .specialStatus = 404, .special = "encounter not found"});
 }
 
 Result<WCLFightSummary> Client::WCLGetFightSummary(std::string_view code, int64_t fightID,
@@ -106,7 +84,7 @@ Result<WCLFightSummary> Client::WCLGetFightSummary(std::string_view code, int64_
     if (!playerName.empty()) path += "?playerName=" + net::escapeQueryValue(playerName);
     return interpret<WCLFightSummary>(
         send("GET", path, nullptr, GetAuthToken()),
-        {"failed to get fight summary", "report or fight not found", OtherStatus::WithBody});
+        {.transport = "failed to get fight summary", .specialStatus = 404, .special = "report or fight not found", .withBody = true});
 }
 
 Result<WCLFightTable> Client::WCLGetFightTable(std::string_view code, int64_t fightID, std::string_view dataType,
@@ -115,7 +93,7 @@ Result<WCLFightTable> Client::WCLGetFightTable(std::string_view code, int64_t fi
     if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
     return interpret<WCLFightTable>(
         send("GET", path, nullptr, GetAuthToken()),
-        {"failed to get fight table", "report or fight not found", OtherStatus::WithBody});
+        {.transport = "failed to get fight table", .specialStatus = 404, .special = "report or fight not found", .withBody = true});
 }
 
 Result<WCLFightGraph> Client::WCLGetFightGraph(std::string_view code, int64_t fightID, std::string_view dataType,
@@ -124,7 +102,7 @@ Result<WCLFightGraph> Client::WCLGetFightGraph(std::string_view code, int64_t fi
     if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
     return interpret<WCLFightGraph>(
         send("GET", path, nullptr, GetAuthToken()),
-        {"failed to get fight graph", "report or fight not found", OtherStatus::WithBody});
+        {.transport = "failed to get fight graph", .specialStatus = 404, .special = "report or fight not found", .withBody = true});
 }
 
 }  // namespace velmora::cloud
