@@ -13,30 +13,34 @@ namespace velmora::crowd {
 
 using nlohmann::json;
 
-void to_json(json& j, const CrowdPriceItem& item) {
-    j = json{{"itemId", item.ItemID},         {"itemName", item.ItemName},   {"minPrice", item.MinPrice},
-             {"maxPrice", item.MaxPrice},     {"avgPrice", item.AvgPrice},   {"medianPrice", item.MedianPrice},
-             {"numReports", item.NumReports}, {"lastUpdated", item.LastUpdated}};
+namespace {
+
+// The page's form of an item, in camelCase (the service's is snake_case).
+json itemJson(const cloud::CrowdPriceItem& item) {
+    return json{{"itemId", item.ItemID},         {"itemName", item.ItemName},   {"minPrice", item.MinPrice},
+                {"maxPrice", item.MaxPrice},     {"avgPrice", item.AvgPrice},   {"medianPrice", item.MedianPrice},
+                {"numReports", item.NumReports}, {"lastUpdated", item.LastUpdated}};
 }
 
+}  // namespace
+
 void to_json(json& j, const CrowdPricesData& data) {
+    json items = json::array();
+    for (const auto& item : data.Items) items.push_back(itemJson(item));
     j = json{{"realm", data.Realm},
              {"faction", data.Faction},
              {"itemCount", data.ItemCount},
              {"lastAggregation", data.LastAggregation},
-             {"items", data.Items},
+             {"items", std::move(items)},
              {"cacheAge", data.CacheAge}};
 }
 
 CrowdPricesData convertCrowdPrices(const cloud::CrowdPricesResponse& answer, int64_t age) {
     CrowdPricesData data{answer.Realm, answer.Faction, answer.ItemCount, answer.LastAggregation, {}, age};
     data.Items.reserve(answer.Items.size());
-    for (const auto& [key, item] : answer.Items) {
-        data.Items.push_back({item.ItemID, item.ItemName, item.MinPrice, item.MaxPrice, item.AvgPrice,
-                              item.MedianPrice, item.NumReports, item.LastUpdated});
-    }
+    for (const auto& [key, item] : answer.Items) data.Items.push_back(item);
     std::stable_sort(data.Items.begin(), data.Items.end(),
-                     [](const CrowdPriceItem& a, const CrowdPriceItem& b) { return a.NumReports > b.NumReports; });
+                     [](const auto& a, const auto& b) { return a.NumReports > b.NumReports; });
     return data;
 }
 

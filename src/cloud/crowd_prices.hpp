@@ -25,29 +25,15 @@ class Client;
 
 namespace velmora::crowd {
 
-// One item as the user interface shows it (prices in copper).
-struct CrowdPriceItem {
-    int64_t ItemID = 0;
-    std::string ItemName;
-    int64_t MinPrice = 0;
-    int64_t MaxPrice = 0;
-    int64_t AvgPrice = 0;
-    int64_t MedianPrice = 0;
-    int64_t NumReports = 0;
-    std::string LastUpdated;
-    bool operator==(const CrowdPriceItem&) const = default;
-};
-
 struct CrowdPricesData {
     std::string Realm;
     std::string Faction;
     int64_t ItemCount = 0;  // as the service reports it
     std::string LastAggregation;
-    std::vector<CrowdPriceItem> Items;  // most reported first
+    std::vector<cloud::CrowdPriceItem> Items;  // most reported first (prices in copper)
     int64_t CacheAge = 0;               // seconds; 0 when fetched by this call
 };
 
-void to_json(nlohmann::json& j, const CrowdPriceItem& item);
 void to_json(nlohmann::json& j, const CrowdPricesData& data);
 
 inline constexpr int64_t kCrowdCacheSeconds = 300;

@@ -38,9 +38,6 @@ void from_json(const json& j, SuggestedAction& value) {
     field(j, "profit", value.Profit);
 }
 
-void to_json(json& j, const ChatResponse& value) {
-    j = json{{"response", value.Response}, {"sources", value.Sources}, {"suggestedActions", value.SuggestedActions}};
-}
 void from_json(const json& j, ChatResponse& value) {
     if (!isRecord(j, "ChatResponse")) return;
     field(j, "response", value.Response);
@@ -103,11 +100,6 @@ void from_json(const json& j, CharacterSyncResponse& value) {
     field(j, "characters", value.Characters);
 }
 
-void to_json(json& j, const CrowdPriceItem& value) {
-    j = json{{"item_id", value.ItemID},         {"item_name", value.ItemName},   {"min_price", value.MinPrice},
-             {"max_price", value.MaxPrice},     {"avg_price", value.AvgPrice},   {"median_price", value.MedianPrice},
-             {"num_reports", value.NumReports}, {"last_updated", value.LastUpdated}};
-}
 void from_json(const json& j, CrowdPriceItem& value) {
     if (!isRecord(j, "CrowdPriceItem")) return;
     field(j, "item_id", value.ItemID);
@@ -120,13 +112,6 @@ void from_json(const json& j, CrowdPriceItem& value) {
     field(j, "last_updated", value.LastUpdated);
 }
 
-void to_json(json& j, const CrowdPricesResponse& value) {
-    j = json{{"realm", value.Realm},
-             {"faction", value.Faction},
-             {"item_count", value.ItemCount},
-             {"last_aggregation", value.LastAggregation},
-             {"items", value.Items}};
-}
 void from_json(const json& j, CrowdPricesResponse& value) {
     if (!isRecord(j, "CrowdPricesResponse")) return;
     field(j, "realm", value.Realm);
