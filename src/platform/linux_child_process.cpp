@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/unique_fd.hpp"
+
 extern char** environ;
 
 namespace velmora::platform {
@@ -27,38 +29,10 @@ using Clock = std::chrono::steady_clock;
 // left behind is read for at most this long.
 constexpr std::chrono::milliseconds kDrainAfterExit{1000};
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-Result<std::pair<Fd, Fd>> makePipe() {
+Result<std::pair<UniqueFd, UniqueFd>> makePipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return fail(fmt::format("pipe: {}", std::strerror(errno)));
-    return std::pair{Fd(fds[0]), Fd(fds[1])};
+    return std::pair{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 struct SpawnAttr {
@@ -246,8 +220,8 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
     int code = ::posix_spawn(&pid, run.program.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ);
     if (code != 0) return fail(fmt::format("{}: {}", run.program.string(), std::strerror(code)));
     Child child(pid);
-    out->second.reset();
-    err->second.reset();
+    out->second.close();
+    err->second.close();
 
     ChildOutcome outcome;
     LineSplitter lines(run.maxOutputLine);
