@@ -26,10 +26,7 @@ protected:
     std::optional<velmora::testing::RunningDevServer> server;
 
     AdvisorRoutesTest() {
-        setenv("XDG_CONFIG_HOME", (assistants.root() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (assistants.root() / "data").c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        unsetenv("XDG_RUNTIME_DIR");
+        velmora::testing::isolateUserFolders(assistants.root());
         app.setAdvisorEndpoints({cloud.url(), cloud.url(), cloud.url(), cloud.url()}, 30s);
         app.initDatabase();
         app.initAPIClient();

@@ -29,10 +29,7 @@ protected:
     App app{cloud.url()};
 
     AppAdvisorTest() {
-        setenv("XDG_CONFIG_HOME", (assistants.root() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (assistants.root() / "data").c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        unsetenv("XDG_RUNTIME_DIR");
+        velmora::testing::isolateUserFolders(assistants.root());
         cloud.on("POST", "/api/retrieve", FakeReply{.body = R"({"formatted_context":""})"});
         app.setAdvisorEndpoints({cloud.url(), cloud.url(), cloud.url(), cloud.url()}, 30s);
     }

@@ -27,11 +27,7 @@ constexpr watcher::Delays kQuick{300ms, std::chrono::hours(1)};
 class AppGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        unsetenv("XDG_RUNTIME_DIR");
-        unsetenv("APPDATA");
+        velmora::testing::isolateUserFolders(dir.path());
         setenv("HOME", home.c_str(), 1);
         fs::create_directories(home / ".wine/drive_c");
         app.setGameSearch({home, {}}, kQuick);

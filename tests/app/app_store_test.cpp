@@ -15,10 +15,7 @@ namespace {
 class AppStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        unsetenv("XDG_RUNTIME_DIR");
+        velmora::testing::isolateUserFolders(dir.path());
     }
     testing::TempDir dir;
 };

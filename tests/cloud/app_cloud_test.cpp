@@ -66,11 +66,7 @@ private:
 class AppCloudTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        unsetenv("XDG_RUNTIME_DIR");
-        unsetenv("APPDATA");
+        velmora::testing::isolateUserFolders(dir.path());
         unsetenv("API_URL");
         setenv("HOME", home.c_str(), 1);
         fs::create_directories(home);

@@ -93,7 +93,7 @@ TEST_F(AppRoutesTest, AccountRoutesAnswerTheLoadError) {
 }
 
 TEST_F(AppRoutesTest, MainCharacterRoundTrips) {
-    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    velmora::testing::isolateUserFolders(home.path());
     app.initDatabase();
     ASSERT_NE(app.db(), nullptr);
     auto client = server.client();

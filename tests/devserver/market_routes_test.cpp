@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<RunningDevServer> server;
 
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+        velmora::testing::isolateUserFolders(dir.path());
         app = std::make_unique<App>("http://127.0.0.1:9");
         app->initDatabase();
         ASSERT_NE(app->db(), nullptr);

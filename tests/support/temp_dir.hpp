@@ -22,6 +22,12 @@ private:
     std::filesystem::path path_;
 };
 
+// Points the user folders the program writes to (XDG_CONFIG_HOME and
+// XDG_DATA_HOME) into `root`, and cuts the session bus and APPDATA off, so
+// code under test never reaches the user's own files or key store. HOME is
+// left to the caller.
+void isolateUserFolders(const std::filesystem::path& root);
+
 // The whole content of a file, byte for byte ("" when it cannot be read).
 std::string readFile(const std::filesystem::path& path);
 
