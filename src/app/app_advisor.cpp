@@ -11,10 +11,6 @@
 
 namespace velmora {
 
-namespace {
-constexpr const char* kDatabaseMissing = "database not initialized";
-}
-
 std::string App::ragURL() const {
     std::lock_guard lock(advisorMu_);
     return ragURL_;
@@ -75,13 +71,13 @@ std::vector<advisor::ProviderInfo> App::GetAvailableProviders() {
 
 Result<std::string> App::GetAPIKey(const std::string& provider) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     return database->GetSetting("api_key_" + provider);
 }
 
 Status App::SetAPIKey(const std::string& provider, const std::string& key) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     if (auto stored = database->SetSetting("api_key_" + provider, key); !stored) return stored;
     log::info("[Settings] API key {} for provider {}", key.empty() ? "cleared" : "set", provider);
     return {};

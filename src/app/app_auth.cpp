@@ -14,10 +14,6 @@
 
 namespace velmora {
 
-namespace {
-constexpr const char* kNoDatabase = "database not initialized";
-}
-
 std::string App::authCallbackAddress() const { return cloud::authCallbackAddress(authCallbackPort()); }
 
 uint16_t App::authCallbackPort() const {
@@ -102,14 +98,14 @@ Result<std::string> App::GetAuthToken() {
 
 Status App::SetAuthToken(const std::string& token) {
     auto database = db();
-    if (!database) return fail(kNoDatabase);
+    if (!database) return fail(store::kNotInitialized);
     setAuthTokenAll(token);
     return database->SetSetting("auth_token", token);
 }
 
 Status App::ClearAuthToken() {
     auto database = db();
-    if (!database) return fail(kNoDatabase);
+    if (!database) return fail(store::kNotInitialized);
     setAuthTokenAll("");
     return database->SetSetting("auth_token", "");
 }
@@ -121,7 +117,7 @@ cloud::AuthState App::GetAuthState() {
 
 Status App::SetAuthState(const std::string& token, const std::optional<cloud::AuthUser>& user) {
     auto database = db();
-    if (!database) return fail(kNoDatabase);
+    if (!database) return fail(store::kNotInitialized);
     if (auto saved = database->SetSetting("auth_token", token); !saved) return saved;
     setAuthTokenAll(token);
     if (!user) return {};
@@ -130,7 +126,7 @@ Status App::SetAuthState(const std::string& token, const std::optional<cloud::Au
 
 Status App::ClearAuthState() {
     auto database = db();
-    if (!database) return fail(kNoDatabase);
+    if (!database) return fail(store::kNotInitialized);
     if (auto saved = database->SetSetting("auth_user", ""); !saved) return saved;
     if (auto saved = database->SetSetting("auth_token", ""); !saved) return saved;
     setAuthTokenAll("");

@@ -18,8 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* kDatabaseMissing = "database not initialized";
-
 std::string normalisedAdvisorType(const std::string& type) {
     if (type == "ah" || type == "gear" || type == "raid") return type;
     return "general";
@@ -143,7 +141,7 @@ void App::logQuery(const std::string& question, const std::string& answer, const
 
 Result<std::string> App::CreateChatSession(const std::string& title) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     std::string id = newChatSessionID();
     if (auto created = database->CreateChatSession(id, title.empty() ? "New Chat" : title); !created)
         return failWrapped("failed to create chat session", created.error());
@@ -152,32 +150,32 @@ Result<std::string> App::CreateChatSession(const std::string& title) {
 
 Status App::UpdateChatSessionTitle(const std::string& sessionID, const std::string& title) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     return database->UpdateChatSessionTitle(sessionID, title);
 }
 
 Status App::SaveChatMessage(const std::string& sessionID, const std::string& role, const std::string& content,
                             const std::string& provider) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     return database->AddChatMessage(sessionID, role, content, provider);
 }
 
 Result<std::vector<store::ChatSession>> App::GetChatSessions() {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     return database->GetChatSessions();
 }
 
 Result<std::vector<store::ChatMessageRecord>> App::GetChatMessages(const std::string& sessionID) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     return database->GetChatMessages(sessionID);
 }
 
 Status App::DeleteChatSession(const std::string& sessionID) {
     auto database = db();
-    if (!database) return fail(kDatabaseMissing);
+    if (!database) return fail(store::kNotInitialized);
     return database->DeleteChatSession(sessionID);
 }
 

@@ -96,7 +96,7 @@ Result<model::AccountData> loadAccountData(const LoadSources& sources) {
 }
 
 Result<model::AccountData> loadFromCache(store::Database* db) {
-    if (!db) return fail("database not initialized");
+    if (!db) return fail(store::kNotInitialized);
     auto row = db->GetCachedAccountData();
     if (!row) return std::unexpected(row.error());
     if (row->DataJSON.empty()) return fail("no cached data available");
@@ -117,7 +117,7 @@ std::string GetMainCharacter(store::Database* db) {
 }
 
 Status SetMainCharacter(store::Database* db, std::string_view characterKey) {
-    if (!db) return fail("database not initialized");
+    if (!db) return fail(store::kNotInitialized);
     if (auto stored = db->SetSetting(kMainCharacterKey, characterKey); !stored) {
         return failWrapped("failed to save main character", stored.error());
     }

@@ -24,6 +24,9 @@ struct AccountData;
 
 namespace velmora::store {
 
+// What operations that need the database answer while there is none.
+inline constexpr const char* kNotInitialized = "database not initialized";
+
 // The pseudo-character under which the account total is recorded.
 inline constexpr std::string_view kTotalCharacter = "_total_";
 
