@@ -1,9 +1,6 @@
 // The cloud service as the app wires it: start-up sign-in and token check,
 // the callback listener, the bound operations and shutdown.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +17,7 @@
 #include "discovery/game_files.hpp"
 #include "net/http_client.hpp"
 #include "store/database.hpp"
+#include "support/listening_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -41,27 +39,6 @@ bool eventually(F condition) {
     }
     return condition();
 }
-
-class PortHolder {
-public:
-    PortHolder() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 4);
-        socklen_t length = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~PortHolder() { ::close(fd_); }
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
 
 class AppCloudTest : public ::testing::Test {
 protected:
@@ -196,7 +173,7 @@ TEST_F(AppCloudTest, SlowDeviceSignInDelaysStartUpFiveSecondsAndNotShutdown) {
 
 TEST_F(AppCloudTest, ATakenCallbackPortLeavesTheAppWithoutListener) {
     velmora::testing::LogCapture logs;
-    PortHolder holder;
+    velmora::testing::ListeningPort holder;
     App& app = newApp();
     app.setAuthCallbackPort(holder.port());
     app.startup(false);

@@ -1,8 +1,5 @@
 #include "cloud/sign_in.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +16,7 @@
 #include "net/http_client.hpp"
 #include "platform/secret_store.hpp"
 #include "store/database.hpp"
+#include "support/listening_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::cloud {
@@ -291,30 +289,8 @@ TEST_F(CallbackTest, SimultaneousCallbacksAcceptOnlyOne) {
     EXPECT_EQ(notified.size(), 1u);
 }
 
-// A plain listener that holds a port, as another program would.
-class PortHolder {
-public:
-    explicit PortHolder(const char* address = "127.0.0.1") {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        inet_pton(AF_INET, address, &addr.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 4);
-        socklen_t length = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~PortHolder() { ::close(fd_); }
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
-
 TEST(CallbackServerPort, ATakenPortFailsAndNeedsNoShutdown) {
-    PortHolder holder;
+    velmora::testing::ListeningPort holder;
     CallbackServer server([](std::string_view, std::string_view) { return std::string("x"); });
     auto started = server.start("127.0.0.1", holder.port());
     ASSERT_FALSE(started);

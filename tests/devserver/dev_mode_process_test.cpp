@@ -1,12 +1,9 @@
 // `velmora --dev-server` as a real child process: it serves, and stops cleanly
 // with status 0 on SIGINT or SIGTERM; refused or busy addresses end it with 1.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +17,7 @@
 
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/listening_port.hpp"
 
 namespace velmora {
 namespace {
@@ -155,16 +153,8 @@ TEST(DevModeProcess, AnOpenEventStreamDoesNotDelayTheStop) {
 
 TEST(DevModeProcess, RefusedOrBusyAddressesEndWithStatusOne) {
     TempDir home;
-    // A port another listener holds.
-    int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
-    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &length), 0);
-    int busyPort = ntohs(addr.sin_port);
+    velmora::testing::ListeningPort holder;  // a port another listener holds
+    const int busyPort = holder.port();
 
     struct Case {
         std::string port;
@@ -182,7 +172,6 @@ TEST(DevModeProcess, RefusedOrBusyAddressesEndWithStatusOne) {
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
-    close(holder);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "net/http_client.hpp"
+#include "support/listening_port.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -8,9 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -66,28 +64,6 @@ private:
 };
 
 // A socket that accepts connections into its backlog and never answers.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t length = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 std::string bigBody(size_t size) {
     std::string body(size, 'x');
     for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
@@ -177,7 +153,7 @@ TEST_F(HttpClientTest, LargeUploadIsSentWhole) {
 }
 
 TEST_F(HttpClientTest, TimeOutCoversAnAnswerThatNeverComes) {
-    SilentListener silent;
+    velmora::testing::ListeningPort silent;
     const std::vector<std::string> urls = {server_.url("/slow"),
                                            "http://127.0.0.1:" + std::to_string(silent.port()) + "/"};
     for (const auto& url : urls) {
@@ -193,7 +169,7 @@ TEST_F(HttpClientTest, TimeOutCoversAnAnswerThatNeverComes) {
 TEST_F(HttpClientTest, RefusedConnectionIsAnError) {
     int port = 0;
     {
-        SilentListener closed;
+        velmora::testing::ListeningPort closed;
         port = closed.port();
     }
     auto response = perform({.url = "http://127.0.0.1:" + std::to_string(port) + "/", .timeout = 5s});
