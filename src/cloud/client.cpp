@@ -66,8 +66,9 @@ Status Client::HealthCheck() const {
 
 Result<DeviceAuthResponse> Client::DeviceAuth(std::string_view deviceID) const {
     const std::string body = dumpBody(json{{"device_id", deviceID}});
-    return interpret<DeviceAuthResponse>(send("POST", "/auth/device", &body, {}),
-                                         {.transport = "failed to send request", .otherStatus = "device auth failed: status {}"});
+    return interpret<DeviceAuthResponse>(
+        send("POST", "/auth/device", &body, {}),
+        {.transport = "failed to send request", .otherStatus = "device auth failed: status {}"});
 }
 
 TokenStatus Client::ValidateToken() const {
