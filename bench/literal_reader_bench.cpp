@@ -6,22 +6,21 @@
 // Counters: file_MB, peak_rss_MB (growth of the resident set while one call
 // runs in a forked child) and peak_per_file (that growth over the file size).
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <lua.hpp>
 #include <string>
 
-#include <benchmark/benchmark.h>
-#include <lua.hpp>
-
+#include "bench_support.hpp"
 #include "savedvars/convert.hpp"
 #include "savedvars/file_text.hpp"
 #include "savedvars/literal_reader.hpp"
 #include "savedvars/reader.hpp"
-#include "bench_support.hpp"
 
 namespace {
-
 
 using velmora::bench::peakGrowthMB;
 using velmora::bench::Sample;
@@ -89,7 +88,8 @@ void BM_BareLua(benchmark::State& state, const std::string& size) {
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
         std::string error;
-        if (luaL_loadbuffer(L, text.view().data(), text.view().size(), "=VelmoraCompanion.lua") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+        if (luaL_loadbuffer(L, text.view().data(), text.view().size(), "=VelmoraCompanion.lua") != 0 ||
+            lua_pcall(L, 0, 0, 0) != 0) {
             error = lua_tostring(L, -1);
         }
         lua_close(L);

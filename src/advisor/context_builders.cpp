@@ -1,12 +1,12 @@
 #include "advisor/context_builders.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "cloud/crowd_prices.hpp"
 #include "cloud/wire.hpp"
@@ -16,7 +16,9 @@
 namespace velmora::advisor {
 namespace {
 
-int64_t wholeGold(int64_t copper) { return copper / 10000; }
+int64_t wholeGold(int64_t copper) {
+    return copper / 10000;
+}
 
 // printf's "%.0f": the exact value rounded, as the advisor's texts are specified.
 std::string percent(double value) {
@@ -72,8 +74,9 @@ struct ItemSignal {
 };
 
 void sortByMagnitude(std::vector<ItemSignal>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ItemSignal& a, const ItemSignal& b) { return std::fabs(a.change) > std::fabs(b.change); });
+    std::stable_sort(list.begin(), list.end(), [](const ItemSignal& a, const ItemSignal& b) {
+        return std::fabs(a.change) > std::fabs(b.change);
+    });
     if (list.size() > 5) list.resize(5);
 }
 
@@ -85,7 +88,8 @@ std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
         int64_t days = (clock.now() - scan.ScanTime) / 86400;
         if (days > 2) {
             out += fmt::format(
-                "\u26A0\uFE0F WARNING: AH data is {} days old. Run a new Auctionator scan for accurate prices.\n\n",
+                "\u26A0\uFE0F WARNING: AH data is {} days old. Run a new Auctionator scan for accurate "
+                "prices.\n\n",
                 days);
         }
     }
@@ -95,21 +99,25 @@ std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
     for (const auto& [id, item] : scan.Items) {
         if (item.CurrentPrice == 0 || item.History.empty()) continue;
         double change = item.PriceChangeSince(weekAgo);
-        if (change < model::AHItem::kBuyBelowPercent) buys.push_back({item.Name, change, item.CurrentPrice});
-        else if (change > model::AHItem::kSellAbovePercent) sells.push_back({item.Name, change, item.CurrentPrice});
+        if (change < model::AHItem::kBuyBelowPercent)
+            buys.push_back({item.Name, change, item.CurrentPrice});
+        else if (change > model::AHItem::kSellAbovePercent)
+            sells.push_back({item.Name, change, item.CurrentPrice});
     }
     sortByMagnitude(buys);
     sortByMagnitude(sells);
     if (!buys.empty()) {
         out += "Buy Opportunities (price dropped):\n";
         for (const auto& s : buys) {
-            out += fmt::format("  - {}: {}g (down {}%)\n", s.name, wholeGold(s.price), percent(std::fabs(s.change)));
+            out += fmt::format("  - {}: {}g (down {}%)\n", s.name, wholeGold(s.price),
+                               percent(std::fabs(s.change)));
         }
     }
     if (!sells.empty()) {
         out += "Sell Opportunities (price spiked):\n";
         for (const auto& s : sells) {
-            out += fmt::format("  - {}: {}g (up {}%)\n", s.name, wholeGold(s.price), percent(std::fabs(s.change)));
+            out += fmt::format("  - {}: {}g (up {}%)\n", s.name, wholeGold(s.price),
+                               percent(std::fabs(s.change)));
         }
     }
     if (buys.empty() && sells.empty()) out += "No significant price movements detected in the last 7 days.\n";
@@ -119,8 +127,8 @@ std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
 std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, const model::AHPrices* scan) {
     if (!crowd || crowd->Items.empty()) return {};
     std::string out = "CROWD MARKET DATA:\n";
-    out += fmt::format("Aggregated from {} items across multiple users on {}-{}.\n\n", crowd->ItemCount, crowd->Realm,
-                       crowd->Faction);
+    out += fmt::format("Aggregated from {} items across multiple users on {}-{}.\n\n", crowd->ItemCount,
+                       crowd->Realm, crowd->Faction);
 
     struct PriceDiff {
         std::string name;
@@ -136,13 +144,16 @@ std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, co
             auto found = crowd->Items.find(std::to_string(id));
             if (found == crowd->Items.end() || found->second.AvgPrice == 0) continue;
             const auto& average = found->second.AvgPrice;
-            double difference = static_cast<double>(item.CurrentPrice - average) / static_cast<double>(average) * 100;
+            double difference =
+                static_cast<double>(item.CurrentPrice - average) / static_cast<double>(average) * 100;
             if (std::fabs(difference) < 15) continue;
             std::string_view signal;
-            if (difference < -15) signal = "BUY (underpriced locally)";
-            else if (difference > 15) signal = "SELL (overpriced locally)";
-            diffs.push_back({item.Name.empty() ? found->second.ItemName : item.Name, item.CurrentPrice, average,
-                             difference, signal});
+            if (difference < -15)
+                signal = "BUY (underpriced locally)";
+            else if (difference > 15)
+                signal = "SELL (overpriced locally)";
+            diffs.push_back({item.Name.empty() ? found->second.ItemName : item.Name, item.CurrentPrice,
+                             average, difference, signal});
         }
     }
     std::stable_sort(diffs.begin(), diffs.end(), [](const PriceDiff& a, const PriceDiff& b) {
@@ -152,8 +163,9 @@ std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, co
     if (!diffs.empty()) {
         out += "Price Arbitrage Opportunities (your price vs crowd average):\n";
         for (const auto& d : diffs) {
-            out += fmt::format("  - {}: {}g (you) vs {}g (crowd avg) \u2192 {} ({}% diff)\n", d.name, wholeGold(d.mine),
-                               wholeGold(d.average), d.signal, percent(std::fabs(d.difference)));
+            out += fmt::format("  - {}: {}g (you) vs {}g (crowd avg) \u2192 {} ({}% diff)\n", d.name,
+                               wholeGold(d.mine), wholeGold(d.average), d.signal,
+                               percent(std::fabs(d.difference)));
         }
         return out;
     }
@@ -168,7 +180,8 @@ std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, co
     if (!tracked.empty()) {
         out += "Most Tracked Items (by crowd):\n";
         for (const auto* item : tracked) {
-            out += fmt::format("  - {}: {}g ({} reports)\n", item->ItemName, wholeGold(item->AvgPrice), item->NumReports);
+            out += fmt::format("  - {}: {}g ({} reports)\n", item->ItemName, wholeGold(item->AvgPrice),
+                               item->NumReports);
         }
     }
     return out;
@@ -203,10 +216,12 @@ std::string buildInventorySummary(const model::AccountData& account) {
     std::vector<ValuedItem> ranked;
     ranked.reserve(byId.size());
     for (auto& [id, entry] : byId) ranked.push_back(std::move(entry));
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.value > b.value; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.value > b.value; });
     if (ranked.size() > 10) ranked.resize(10);
     std::vector<std::string> parts;
-    for (const auto& r : ranked) parts.push_back(fmt::format("{} x{} ({}g)", r.name, r.count, wholeGold(r.value)));
+    for (const auto& r : ranked)
+        parts.push_back(fmt::format("{} x{} ({}g)", r.name, r.count, wholeGold(r.value)));
     return join(parts, ", ");
 }
 
@@ -217,7 +232,8 @@ std::string buildEquipmentSummary(const model::AccountData& account, items::Item
     for (const auto& [key, character] : account.Characters) {
         if (character->Equipment.empty()) continue;
         std::string spec;
-        if (character->Spec && character->Spec->PrimaryTreeName && !character->Spec->PrimaryTreeName->empty()) {
+        if (character->Spec && character->Spec->PrimaryTreeName &&
+            !character->Spec->PrimaryTreeName->empty()) {
             spec = " " + *character->Spec->PrimaryTreeName;
         }
         out += fmt::format("EQUIPPED GEAR - {} (Level {}{} {}):\n", character->Name, character->Level, spec,
@@ -254,7 +270,8 @@ AccountContext buildLLMContext(const model::AccountData& account, std::string_vi
         auto realmFaction = crowd::crowdRealmFaction(account);
         if (sources.crowdPrices && realmFaction) {
             if (auto crowd = sources.crowdPrices(realmFaction->first, realmFaction->second)) {
-                context.CrowdPrices = buildCrowdPricesInsights(crowd.get(), account.AHPrices ? &*account.AHPrices : nullptr);
+                context.CrowdPrices =
+                    buildCrowdPricesInsights(crowd.get(), account.AHPrices ? &*account.AHPrices : nullptr);
             }
         }
         context.TopItems = buildInventorySummary(account);

@@ -2,6 +2,7 @@
 // (a path segment or a query value), so none can change the path or add keys.
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "cloud/client.hpp"
@@ -38,9 +39,11 @@ Result<std::vector<WCLZone>> Client::WCLGetZones(int64_t expansionID) const {
                                            {"failed to get zones"});
 }
 
-Result<WCLCharacter> Client::WCLGetCharacter(std::string_view c1, std::string_view c2, std::string_view c3) const {
-    return interpret<WCLCharacter>(send("GET", characterPath(c1, c2, c3), nullptr, GetAuthToken()),
-                                   {.transport = "failed to get character", .specialStatus = 404, .special = "character not found"});
+Result<WCLCharacter> Client::WCLGetCharacter(std::string_view c1, std::string_view c2,
+                                             std::string_view c3) const {
+    return interpret<WCLCharacter>(
+        send("GET", characterPath(c1, c2, c3), nullptr, GetAuthToken()),
+        {.transport = "failed to get character", .specialStatus = 404, .special = "character not found"});
 }
 
 Result<WCLCharacterParses> Client::WCLGetCharacterParses(std::string_view c1, std::string_view c2,
@@ -48,8 +51,9 @@ Result<WCLCharacterParses> Client::WCLGetCharacterParses(std::string_view c1, st
                                                          std::string_view metric) const {
     std::string path = characterPath(c1, c2, c3) + "/parses?metric=" + net::escapeQueryValue(metric);
     if (zoneID > 0) path += fmt::format("&zoneId={}", zoneID);
-    return interpret<WCLCharacterParses>(send("GET", path, nullptr, GetAuthToken()),
-                                         {.transport = "failed to get parses", .specialStatus = 404, .special = "character not found"});
+    return interpret<WCLCharacterParses>(
+        send("GET", path, nullptr, GetAuthToken()),
+        {.transport = "failed to get parses", .specialStatus = 404, .special = "character not found"});
 }
 
 Result<WCLEncounterRankings> Client::WCLGetEncounterRankings(std::string_view c1, std::string_view c2,
@@ -57,14 +61,16 @@ Result<WCLEncounterRankings> Client::WCLGetEncounterRankings(std::string_view c1
                                                              std::string_view metric) const {
     const std::string path = characterPath(c1, c2, c3) + fmt::format("/encounter/{}", encounterID) +
                              "?metric=" + net::escapeQueryValue(metric);
-    return interpret<WCLEncounterRankings>(
-        send("GET", path, nullptr, GetAuthToken()),
-        {.transport = "failed to get encounter rankings", .specialStatus = 404, .special = "character or encounter not found"});
+    return interpret<WCLEncounterRankings>(send("GET", path, nullptr, GetAuthToken()),
+                                           {.transport = "failed to get encounter rankings",
+                                            .specialStatus = 404,
+                                            .special = "character or encounter not found"});
 }
 
 Result<WCLReport> Client::WCLGetReport(std::string_view code) const {
-    return interpret<WCLReport>(send("GET", "/api/wcl/report/" + escapeSegment(code), nullptr, GetAuthToken()),
-                                {.transport = "failed to get report", .specialStatus = 404, .special = "report not found"});
+    return interpret<WCLReport>(
+        send("GET", "/api/wcl/report/" + escapeSegment(code), nullptr, GetAuthToken()),
+        {.transport = "failed to get report", .specialStatus = 404, .special = "report not found"});
 }
 
 Result<WCLWorldRankings> Client::WCLGetWorldRankings(int64_t encounterID, std::string_view className,
@@ -75,34 +81,42 @@ Result<WCLWorldRankings> Client::WCLGetWorldRankings(int64_t encounterID, std::s
     if (!className.empty()) path += "&className=" + net::escapeQueryValue(className);
     if (!specName.empty()) path += "&specName=" + net::escapeQueryValue(specName);
     return interpret<WCLWorldRankings>(send("GET", path, nullptr, GetAuthToken()),
-                                       {.transport = "failed to get world rankings", .specialStatus = 404, .special = "encounter not found"});
+                                       {.transport = "failed to get world rankings",
+                                        .specialStatus = 404,
+                                        .special = "encounter not found"});
 }
 
 Result<WCLFightSummary> Client::WCLGetFightSummary(std::string_view code, int64_t fightID,
                                                    std::string_view playerName) const {
     std::string path = fightPath(code, fightID, "summary");
     if (!playerName.empty()) path += "?playerName=" + net::escapeQueryValue(playerName);
-    return interpret<WCLFightSummary>(
-        send("GET", path, nullptr, GetAuthToken()),
-        {.transport = "failed to get fight summary", .specialStatus = 404, .special = "report or fight not found", .withBody = true});
+    return interpret<WCLFightSummary>(send("GET", path, nullptr, GetAuthToken()),
+                                      {.transport = "failed to get fight summary",
+                                       .specialStatus = 404,
+                                       .special = "report or fight not found",
+                                       .withBody = true});
 }
 
-Result<WCLFightTable> Client::WCLGetFightTable(std::string_view code, int64_t fightID, std::string_view dataType,
-                                               int64_t sourceID) const {
+Result<WCLFightTable> Client::WCLGetFightTable(std::string_view code, int64_t fightID,
+                                               std::string_view dataType, int64_t sourceID) const {
     std::string path = fightPath(code, fightID, "table") + "?dataType=" + net::escapeQueryValue(dataType);
     if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
-    return interpret<WCLFightTable>(
-        send("GET", path, nullptr, GetAuthToken()),
-        {.transport = "failed to get fight table", .specialStatus = 404, .special = "report or fight not found", .withBody = true});
+    return interpret<WCLFightTable>(send("GET", path, nullptr, GetAuthToken()),
+                                    {.transport = "failed to get fight table",
+                                     .specialStatus = 404,
+                                     .special = "report or fight not found",
+                                     .withBody = true});
 }
 
-Result<WCLFightGraph> Client::WCLGetFightGraph(std::string_view code, int64_t fightID, std::string_view dataType,
-                                               int64_t sourceID) const {
+Result<WCLFightGraph> Client::WCLGetFightGraph(std::string_view code, int64_t fightID,
+                                               std::string_view dataType, int64_t sourceID) const {
     std::string path = fightPath(code, fightID, "graph") + "?dataType=" + net::escapeQueryValue(dataType);
     if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
-    return interpret<WCLFightGraph>(
-        send("GET", path, nullptr, GetAuthToken()),
-        {.transport = "failed to get fight graph", .specialStatus = 404, .special = "report or fight not found", .withBody = true});
+    return interpret<WCLFightGraph>(send("GET", path, nullptr, GetAuthToken()),
+                                    {.transport = "failed to get fight graph",
+                                     .specialStatus = 404,
+                                     .special = "report or fight not found",
+                                     .withBody = true});
 }
 
 }  // namespace velmora::cloud

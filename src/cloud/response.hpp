@@ -3,9 +3,9 @@
 // wrapped, one status may have a message of its own, any other status than
 // 200 is reported, and the body of a 200 is decoded.
 
-#include <string>
-
 #include <fmt/format.h>
+
+#include <string>
 
 #include "cloud/json_read.hpp"
 #include "core/result.hpp"

@@ -2,10 +2,10 @@
 // The low-level steps of leaving files whole: writing every byte, creating
 // folders, and making a rename or link durable.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
-
-#include <sys/types.h>
 
 namespace velmora::platform {
 
