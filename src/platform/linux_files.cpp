@@ -1,10 +1,11 @@
+#include "platform/files.hpp"
+
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
-#include "platform/files.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace velmora::platform {
