@@ -1,0 +1,5 @@
+import { ComingSoon } from "@/components/ComingSoon";
+
+export default function AdvisorView() {
+  return <ComingSoon title="AI Advisor" />;
+}
