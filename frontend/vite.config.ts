@@ -3,12 +3,15 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
+import { itemIconsPlugin } from "./build/itemIconsPlugin";
+
+const itemList = fileURLToPath(new URL("../src/items/data/item-db.json", import.meta.url));
 
 // The built page is embedded into the program; relative asset paths let the same
 // files serve from velmora://app/ and from the developer server's "/".
 export default defineConfig({
   base: "./",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), itemIconsPlugin(itemList)],
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
   build: {
     target: "safari16",

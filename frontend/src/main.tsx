@@ -1,5 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "@fontsource-variable/cinzel";
 import "./index.css";
 import { chooseBridge } from "@/bridge/choose";
 import { setBridge } from "@/bridge";
