@@ -5,7 +5,7 @@ describe("wowhead links", () => {
   it.each([
     ["https://www.wowhead.com/tbc/item=28275", 28275],
     ["https://www.wowhead.com/item=28275/beast-lord-helm", 28275],
-    ["https://tbc.wowhead.com/item=1", null],
+    ["https://tbc.wowhead.com/item=1", 1],
     ["item:32837", 32837],
     ["item:0", null],
     ["https://example.com/item=5", null],
