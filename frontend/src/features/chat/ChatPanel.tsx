@@ -4,7 +4,7 @@ import { useChatStore, type ChatEntry } from "@/state/chatStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { providerLabel, useSettingsStore } from "@/state/settingsStore";
 import { ChatInput } from "./ChatInput";
-import { ChatMessages } from "./ChatMessages";
+import { ChatMessages, withoutGreeting } from "./ChatMessages";
 import { MarkdownAnswer } from "./MarkdownAnswer";
 import { ProviderNotes, useChatConfigured } from "./ProviderNotes";
 import { useProviderRefresh } from "./useProviderRefresh";
@@ -132,7 +132,12 @@ export function ChatPanel(props: ChatPanelProps) {
             </div>
           </div>
         ) : (
-          <ChatMessages messages={messages} isLoading={isLoading} error={error} showProvider={showProvider} />
+          <ChatMessages
+            messages={introText === undefined ? messages : withoutGreeting(messages)}
+            isLoading={isLoading}
+            error={error}
+            showProvider={showProvider}
+          />
         )
       ) : (
         <div className="flex-1" />
