@@ -3,15 +3,29 @@ import { createRoot } from "react-dom/client";
 import "@fontsource-variable/cinzel";
 import "./index.css";
 import { chooseBridge } from "@/bridge/choose";
-import { setBridge } from "@/bridge";
+import { setBridge, errorText } from "@/bridge";
 import { App } from "@/app/App";
+import { LoadingState } from "@/components/Spinner";
+import { ErrorState } from "@/components/ErrorState";
+import { applyTheme, useThemeStore } from "@/state/themeStore";
 
-// The bridge is chosen before anything else renders (native, developer server, sample data).
-const bridge = await chooseBridge();
-setBridge(bridge);
+applyTheme(useThemeStore.getState().theme);
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+const root = createRoot(document.getElementById("root")!);
+// Asking the developer server can take a moment: show that something happens.
+root.render(<LoadingState />);
+
+try {
+  // The bridge is chosen before anything else (native, developer server, sample data).
+  setBridge(await chooseBridge());
+  root.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+} catch (e) {
+  console.error("no bridge to the program", e);
+  root.render(
+    <ErrorState title="Velmora could not start" message={errorText(e)} retryLabel="Reload" onRetry={() => window.location.reload()} />,
+  );
+}

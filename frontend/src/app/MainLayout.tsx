@@ -1,0 +1,17 @@
+import { UpdateBanner } from "@/features/update/UpdateBanner";
+import { useGuidedTour } from "@/features/tour/useGuidedTour";
+import { AddonBanner } from "./AddonBanner";
+import { Header } from "./Header";
+import { Dashboard } from "./Dashboard";
+
+export function MainLayout() {
+  useGuidedTour();
+  return (
+    <div className="flex h-full flex-col overflow-hidden">
+      <UpdateBanner />
+      <AddonBanner />
+      <Header />
+      <Dashboard />
+    </div>
+  );
+}
