@@ -1,6 +1,7 @@
 // Enchants the planner offers, with the stats the stat model adds for them.
 // Entries whose stats are all 0 stand for effects the model cannot express.
 import { phaseNumber } from "./phases";
+import { ENCHANTABLE_SLOTS } from "./slots";
 import type { EnchantStats } from "./types";
 
 export interface Enchant {
@@ -112,4 +113,21 @@ export function findEnchant(id: number | null | undefined): Enchant | undefined 
 export function enchantsForSlot(slot: string, phaseKey: string): Enchant[] {
   const phase = phaseNumber(phaseKey);
   return ENCHANTS.filter((enchant) => enchant.slots.includes(slot) && enchant.phase <= phase);
+}
+
+const ENCHANTABLE_SLOT_SET: ReadonlySet<string> = new Set(ENCHANTABLE_SLOTS);
+const SCOPED_WEAPONS = new Set(["Bow", "Gun", "Crossbow"]);
+
+/**
+ * Whether an item in a slot can be enchanted at all: the enchantable slots,
+ * except held-in-off-hand items and ranged items other than bows, guns and
+ * crossbows (relics, wands and thrown weapons take no scope). Without a record
+ * the slot alone decides.
+ */
+export function canTakeEnchant(slot: string, record?: { subclass: string } | null): boolean {
+  if (!ENCHANTABLE_SLOT_SET.has(slot)) return false;
+  if (!record) return true;
+  if (slot === "OFFHAND") return record.subclass !== "Miscellaneous";
+  if (slot === "RANGED") return SCOPED_WEAPONS.has(record.subclass);
+  return true;
 }

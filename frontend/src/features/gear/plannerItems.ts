@@ -91,7 +91,7 @@ export function parseItemLink(link: string | null | undefined): ItemLink | undef
 }
 
 /** The gem list of a link: set only when a gem is in, and as long as the last filled socket. */
-function linkGems([first, second, third]: [number, number, number]): (number | null)[] | undefined {
+export function gemsFromLink([first, second, third]: [number, number, number]): (number | null)[] | undefined {
   if (first <= 0 && second <= 0 && third <= 0) return undefined;
   const slot = (id: number) => (id > 0 ? id : null);
   const gems = [slot(first)];
@@ -112,7 +112,7 @@ export function equipmentFromLinks(equipment: Record<string, EquipmentSlot> | nu
     if (!slot || !link) continue;
     const item: PlannerItem = { id: link.itemId, name: entry!.name ?? "", icon: UNKNOWN_ICON, quality: 0, itemLevel: 0, slot, stats: {} };
     if (link.enchantId > 0) item.enchantId = link.enchantId;
-    const gems = linkGems(link.gems);
+    const gems = gemsFromLink(link.gems);
     if (gems) item.gemIds = gems;
     items[slot] = item;
   }

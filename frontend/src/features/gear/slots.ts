@@ -133,3 +133,13 @@ export function partnerSlot(slot: GearSlot): GearSlot | undefined {
       return undefined;
   }
 }
+
+/**
+ * Where the item detail panel equips an item: its own slot, except that a ring
+ * or trinket goes to the second slot when the first is taken.
+ */
+export function equipSlotFor(itemSlot: string, taken: Partial<Record<GearSlot, unknown>>): GearSlot | undefined {
+  if (itemSlot === "FINGER1" || itemSlot === "FINGER2") return taken.FINGER1 ? "FINGER2" : "FINGER1";
+  if (itemSlot === "TRINKET1" || itemSlot === "TRINKET2") return taken.TRINKET1 ? "TRINKET2" : "TRINKET1";
+  return isGearSlot(itemSlot) ? itemSlot : undefined;
+}
