@@ -1,0 +1,82 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { chooseBridge, developerServerCandidates, DEVELOPER_SERVER } from "./choose";
+import type { VelmoraNative } from "./native";
+import { closedPortBase, json, startTestServer, text } from "./testServer";
+import type { Reply, TestServer } from "./testServer";
+
+describe("developer server candidates", () => {
+  it.each([
+    ["http://127.0.0.1:8080/index.html", [DEVELOPER_SERVER]],
+    ["http://localhost:9123/", ["http://localhost:9123", DEVELOPER_SERVER]],
+    ["https://velmora.test/app/", ["https://velmora.test", DEVELOPER_SERVER]],
+    ["velmora://app/index.html", [DEVELOPER_SERVER]],
+    ["file:///home/me/dist/index.html", [DEVELOPER_SERVER]],
+    [undefined, [DEVELOPER_SERVER]],
+  ])("a page at %s asks %j", (pageURL, expected) => {
+    expect(developerServerCandidates(pageURL)).toEqual(expected);
+  });
+});
+
+describe("choosing the bridge", () => {
+  let server: TestServer;
+  let health: Reply;
+  let info: ReturnType<typeof vi.spyOn>;
+
+  beforeEach(async () => {
+    health = json({ ok: true });
+    server = await startTestServer((request) =>
+      request.path === "/api/health" ? health : json({ path: "C:\\WoW" }),
+    );
+    info = vi.spyOn(console, "info").mockImplementation(() => {});
+  });
+  afterEach(async () => {
+    info.mockRestore();
+    await server.close();
+  });
+
+  it("takes the window's bridge when the program injected one, without probing", async () => {
+    const native: VelmoraNative = {
+      operations: ["DetectWoWPath"],
+      call: async () => "C:\\Games\\WoW",
+      on: () => () => {},
+      off: () => {},
+    };
+    const bridge = await chooseBridge({ native, developerServer: server.base });
+    expect(bridge.kind).toBe("native");
+    await expect(bridge.call("DetectWoWPath")).resolves.toBe("C:\\Games\\WoW");
+    expect(server.requests).toEqual([]);
+    expect(info).toHaveBeenCalledWith(expect.stringContaining("window"));
+  });
+
+  it("takes the developer server when its health check answers", async () => {
+    const bridge = await chooseBridge({ pageURL: "file:///dist/index.html", developerServer: server.base });
+    expect(bridge.kind).toBe("http");
+    await expect(bridge.call("DetectWoWPath")).resolves.toBe("C:\\WoW");
+    expect(server.requests.map((r) => r.path)).toEqual(["/api/health", "/api/detect-wow-path"]);
+    expect(info).toHaveBeenCalledWith(expect.stringContaining(server.base));
+  });
+
+  it("asks the server that serves the page first", async () => {
+    const bridge = await chooseBridge({ pageURL: `${server.base}/index.html`, developerServer: await closedPortBase() });
+    expect(bridge.kind).toBe("http");
+    await bridge.call("DetectWoWPath");
+    expect(server.requests.map((r) => r.path)).toEqual(["/api/health", "/api/detect-wow-path"]);
+  });
+
+  it.each([
+    ["answers 404", text("404 page not found\n", 404)],
+    ["answers a page instead of JSON", { status: 200, body: "<!doctype html>", contentType: "text/html" }],
+    ["answers ok false", json({ ok: false })],
+    ["does not answer in time", { hang: true }],
+  ])("falls back to sample data when the server %s", async (_case, reply) => {
+    health = reply;
+    const bridge = await chooseBridge({ developerServer: server.base, probeTimeoutMs: 300 });
+    expect(bridge.kind).toBe("sample");
+    expect(info).toHaveBeenCalledWith(expect.stringContaining("sample data"));
+  });
+
+  it("falls back to sample data when nothing listens", async () => {
+    const bridge = await chooseBridge({ pageURL: "velmora://app/", developerServer: await closedPortBase() });
+    expect(bridge.kind).toBe("sample");
+  });
+});
