@@ -55,3 +55,15 @@ export {
 } from "./itemBrowser";
 export { planBestFromBags, bagPlanToEquipped, ownerText, type BagPlan, type BagPlanSlot, type BagPlanOptions, type OwnedItem, type OwnedPlace } from "./bestFromBags";
 export { wowheadSearchURL } from "./wowheadSearch";
+export { useItemBrowserStore, INITIAL_BROWSER_FILTERS, BROWSER_PAGE_SIZE } from "./itemBrowserStore";
+export {
+  useGearPlannerStore,
+  createGearPlannerStore,
+  VIEW_MODE_KEY,
+  SELECTIONS_KEY,
+  PRESETS_KEY,
+  DEFAULT_GEAR_SET_NAME,
+  type AdvisorViewMode,
+  type GearPreset,
+  type GearPlannerState,
+} from "./gearPlannerStore";
