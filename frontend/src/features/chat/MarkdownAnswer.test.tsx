@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
 import { useAppStore } from "@/state/appStore";
 import { MarkdownAnswer } from "./MarkdownAnswer";
-import { useItemLinkStore } from "./itemLinkActions";
+import { SAMPLE_ITEMS, loadItemDatabase, useItemBrowserStore } from "@/features/gear";
 
 beforeEach(() => {
   installFakeBridge();
@@ -73,14 +73,23 @@ describe("answer links", () => {
   it("by default an item link opens the detail panel on the Item Browser tab", async () => {
     render(<MarkdownAnswer content="[Thing](item:123)" />);
     await userEvent.click(screen.getByRole("link", { name: "Thing" }));
-    expect(useItemLinkStore.getState()).toMatchObject({ selectedItemId: 123, isDetailPanelOpen: true });
+    expect(useItemBrowserStore.getState()).toMatchObject({ selectedItemId: 123, isDetailPanelOpen: true });
     expect(useAppStore.getState().activeTab).toBe("items");
   });
 
   it("by default a search link fills the Item Browser search on its tab", async () => {
     render(<MarkdownAnswer content="[Primal Fire]()" />);
     await userEvent.click(screen.getByRole("button", { name: "Primal Fire" }));
-    expect(useItemLinkStore.getState().searchQuery).toBe("Primal Fire");
+    expect(useItemBrowserStore.getState()).toMatchObject({ searchQuery: "Primal Fire", page: 1 });
     expect(useAppStore.getState().activeTab).toBe("items");
+  });
+
+  it("links item names with the item database's linker once it has loaded", async () => {
+    vi.stubGlobal("fetch", async () => new Response(JSON.stringify([SAMPLE_ITEMS[1]])));
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    await loadItemDatabase();
+    vi.unstubAllGlobals();
+    render(<MarkdownAnswer content="Wear the ironstriders of urgency, they are fast." />);
+    expect(screen.getByRole("link", { name: "ironstriders of urgency" })).toHaveAttribute("data-wowhead", "item=28608&domain=tbc");
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, type ComponentPropsWithoutRef, type MouseEvent, type ReactNode } from "react";
 import Markdown, { type Components, type ExtraProps } from "react-markdown";
+import { linkItemNames } from "@/features/gear";
 import { wowheadData, wowheadItemURL } from "@/lib/wowhead";
 import { classifyAnswerLink } from "./answerLinks";
 import { openItemDetail, searchItemBrowser } from "./itemLinkActions";
@@ -9,7 +10,7 @@ import { scheduleWowheadRefresh } from "./wowheadLinks";
 export interface MarkdownAnswerProps {
   /** The answer's Markdown text. */
   content: string;
-  /** Turns item names into "item:" links before the Markdown is read; identity by default. */
+  /** Turns item names into "item:" links before the Markdown is read; the item database's linker by default. */
   linkItems?: (text: string) => string;
   /** Opens the item detail panel; defaults to the Item Browser's panel. */
   onOpenItem?: (itemId: number) => void;
@@ -30,7 +31,6 @@ function nodeText(node: TextNode | undefined): string {
   return (node.children ?? []).map(nodeText).join("");
 }
 
-const identity = (text: string) => text;
 // Links are judged by their original target in the link component, which never
 // passes an address through unchecked; images are not shown at all.
 const keepURL = (url: string) => url;
@@ -40,7 +40,7 @@ type AnchorProps = ComponentPropsWithoutRef<"a"> & ExtraProps;
 /** An advisor answer: Markdown with item links, Item Browser searches and safe outside links. No raw HTML. */
 export function MarkdownAnswer({
   content,
-  linkItems = identity,
+  linkItems = linkItemNames,
   onOpenItem = openItemDetail,
   onSearchItems = searchItemBrowser,
   className = "",

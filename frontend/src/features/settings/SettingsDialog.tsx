@@ -1,0 +1,420 @@
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Check, Eye, EyeOff } from "lucide-react";
+import { call, errorText, type Character, type ProviderInfo } from "@/bridge";
+import { Button } from "@/components/Button";
+import { Dialog } from "@/components/Dialog";
+import { Spinner } from "@/components/Spinner";
+import { classColor } from "@/lib/classColors";
+import { useAppStore } from "@/state/appStore";
+import { useOnboardingStore } from "@/state/onboardingStore";
+import { DEFAULT_RAG_URL, PROVIDER_BADGES, useSettingsStore } from "@/state/settingsStore";
+import { GeminiInstallDialog } from "./GeminiInstallDialog";
+
+/** The settings dialog, shown while the settings state says it is open. */
+export function SettingsDialog() {
+  const isOpen = useSettingsStore((s) => s.isSettingsOpen);
+  const close = useSettingsStore((s) => s.closeSettings);
+  const [installingGemini, setInstallingGemini] = useState(false);
+
+  if (!isOpen) return null;
+  return (
+    <>
+      <Dialog
+        open={!installingGemini}
+        onClose={close}
+        title="Settings"
+        closeLabel="Close settings"
+        widthClass="max-w-2xl"
+        footer={
+          <Button variant="primary" onClick={close}>
+            Done
+          </Button>
+        }
+      >
+        <SettingsContent onInstallGemini={() => setInstallingGemini(true)} />
+      </Dialog>
+      <GeminiInstallDialog open={installingGemini} onClose={() => setInstallingGemini(false)} />
+    </>
+  );
+}
+
+function SettingsContent({ onInstallGemini }: { onInstallGemini: () => void }) {
+  const loadSettings = useSettingsStore((s) => s.loadSettings);
+  const providers = useSettingsStore((s) => s.providers);
+  const [loading, setLoading] = useState(true);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [storedKeys, setStoredKeys] = useState<Record<string, string>>({});
+
+  useEffect(() => {
+    let live = true;
+    void (async () => {
+      try {
+        await loadSettings();
+      } catch (e) {
+        if (live) setLoadError(errorText(e));
+      }
+      const apiProviders = useSettingsStore.getState().providers.filter((p) => p.isApi);
+      const keys = await Promise.all(
+        apiProviders.map(async (p) => [p.name, await call("GetAPIKey", p.name).catch(() => "")] as const),
+      );
+      if (!live) return;
+      setStoredKeys(Object.fromEntries(keys.map(([name, key]) => [name, key ?? ""])));
+      setLoading(false);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [loadSettings]);
+
+  if (loading && providers.length === 0) {
+    return (
+      <div className="flex justify-center py-8 text-ink-muted">
+        <Spinner className="h-5 w-5" label="Loading settings" />
+      </div>
+    );
+  }
+
+  return (
+    <div className="flex flex-col gap-6">
+      {loadError ? (
+        <p role="alert" className="rounded-md border border-bad/40 bg-bad/10 px-3 py-2 text-sm text-bad">
+          {loadError}
+        </p>
+      ) : null}
+      <MainCharacterSection />
+      <FreeProvidersSection providers={providers.filter((p) => !p.isApi)} onInstallGemini={onInstallGemini} />
+      <APIProvidersSection providers={providers.filter((p) => p.isApi)} storedKeys={storedKeys} />
+      <TutorialSection />
+      <ServiceURLSection />
+    </div>
+  );
+}
+
+function Section({ title, description, children }: { title: string; description?: string; children: ReactNode }) {
+  return (
+    <section className="flex flex-col gap-2">
+      <div>
+        <h3 className="font-display text-sm tracking-wide text-accent">{title}</h3>
+        {description ? <p className="text-xs text-ink-muted">{description}</p> : null}
+      </div>
+      {children}
+    </section>
+  );
+}
+
+function Badge({ name }: { name: string }) {
+  const text = PROVIDER_BADGES[name];
+  if (!text) return null;
+  return (
+    <span className="shrink-0 rounded-full border border-accent/40 bg-accent/10 px-2 py-0.5 text-[10px] font-semibold uppercase tracking-wide text-accent">
+      {text}
+    </span>
+  );
+}
+
+function InlineError({ text }: { text: string | null }) {
+  if (!text) return null;
+  return (
+    <p role="alert" className="text-xs text-bad">
+      {text}
+    </p>
+  );
+}
+
+function titleCase(word: string): string {
+  return word ? word.charAt(0).toUpperCase() + word.slice(1).toLowerCase() : word;
+}
+
+function MainCharacterSection() {
+  const characters = useAppStore((s) => s.accountData?.characters);
+  const mainCharacter = useSettingsStore((s) => s.mainCharacter);
+  const setMainCharacter = useSettingsStore((s) => s.setMainCharacter);
+  const [error, setError] = useState<string | null>(null);
+
+  const entries = Object.entries(characters ?? {}) as [string, Character][];
+  if (entries.length === 0) return null;
+
+  const choose = (key: string) => {
+    setError(null);
+    setMainCharacter(key).catch((e: unknown) => setError(errorText(e)));
+  };
+
+  return (
+    <Section title="Main Character" description="Displayed in the header. Used as context for AI advice.">
+      <div className="grid grid-cols-1 gap-2 sm:grid-cols-2">
+        {entries.map(([key, character]) => {
+          const chosen = key === mainCharacter;
+          return (
+            <button
+              key={key}
+              type="button"
+              aria-pressed={chosen}
+              onClick={() => choose(key)}
+              className={`flex items-center gap-3 rounded-lg border px-3 py-2 text-left transition-colors ${
+                chosen ? "border-accent bg-accent/10" : "border-edge bg-panel-raised hover:border-accent/60"
+              }`}
+            >
+              <div className="min-w-0 flex-1">
+                <p className="truncate font-medium" style={{ color: classColor(character.class) }}>
+                  {character.name}
+                </p>
+                <p className="truncate text-xs text-ink-muted">
+                  {`${character.level} ${titleCase(character.class)}`}{" "}
+                  <span className="text-ink-faint">{`• ${character.realm}`}</span>
+                </p>
+              </div>
+              {chosen ? <Check aria-label="Main character" className="h-4 w-4 shrink-0 text-accent" /> : null}
+            </button>
+          );
+        })}
+      </div>
+      <InlineError text={error} />
+    </Section>
+  );
+}
+
+function FreeProvidersSection({ providers, onInstallGemini }: { providers: ProviderInfo[]; onInstallGemini: () => void }) {
+  const selected = useSettingsStore((s) => s.selectedProvider);
+  const selectProvider = useSettingsStore((s) => s.selectProvider);
+  const [error, setError] = useState<string | null>(null);
+
+  const choose = (name: string) => {
+    setError(null);
+    selectProvider(name).catch((e: unknown) => setError(errorText(e)));
+  };
+
+  return (
+    <Section title="AI Provider (Free)" description="No API key required. Use existing CLI tools or the hosted service.">
+      <div className="flex flex-col gap-2">
+        {providers.map((p) => {
+          const active = p.name === selected;
+          return (
+            <div
+              key={p.name}
+              className={`flex items-center gap-2 rounded-lg border pr-2 transition-colors ${
+                active ? "border-accent bg-accent/10" : "border-edge bg-panel-raised"
+              }`}
+            >
+              <button
+                type="button"
+                aria-pressed={active}
+                disabled={!p.installed}
+                onClick={() => choose(p.name)}
+                className="flex min-w-0 flex-1 items-center gap-3 rounded-lg px-3 py-2 text-left enabled:hover:bg-panel disabled:cursor-default"
+              >
+                <div className="min-w-0 flex-1">
+                  <div className="flex flex-wrap items-center gap-2">
+                    <span className="font-medium text-ink">{p.label}</span>
+                    <Badge name={p.name} />
+                  </div>
+                  <p className="text-xs text-ink-muted">{p.description}</p>
+                </div>
+                {p.installed ? (
+                  <Check aria-label="Installed" className="h-4 w-4 shrink-0 text-good" />
+                ) : p.name === "gemini" ? null : (
+                  <span className="shrink-0 text-xs text-ink-faint">Not installed</span>
+                )}
+              </button>
+              {!p.installed && p.name === "gemini" ? (
+                <Button variant="primary" className="px-3 py-1" onClick={onInstallGemini}>
+                  Install
+                </Button>
+              ) : null}
+            </div>
+          );
+        })}
+      </div>
+      <InlineError text={error} />
+    </Section>
+  );
+}
+
+function APIProvidersSection({ providers, storedKeys }: { providers: ProviderInfo[]; storedKeys: Record<string, string> }) {
+  return (
+    <Section title="API Providers" description="Use cloud APIs - requires API key and usage costs.">
+      <div className="flex flex-col gap-2">
+        {providers.map((p) => (
+          <APIProviderRow key={p.name} provider={p} storedKey={storedKeys[p.name] ?? ""} />
+        ))}
+      </div>
+    </Section>
+  );
+}
+
+function APIProviderRow({ provider, storedKey }: { provider: ProviderInfo; storedKey: string }) {
+  const selected = useSettingsStore((s) => s.selectedProvider);
+  const selectProvider = useSettingsStore((s) => s.selectProvider);
+  const loadSettings = useSettingsStore((s) => s.loadSettings);
+  const [key, setKey] = useState("");
+  const [revealed, setRevealed] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const edited = useRef(false);
+
+  // The stored key arrives after the row is shown; it never overwrites what the user typed.
+  useEffect(() => {
+    if (!edited.current) setKey(storedKey);
+  }, [storedKey]);
+
+  const active = provider.name === selected;
+  const labelId = `api-provider-${provider.name}`;
+
+  const save = async () => {
+    setSaving(true);
+    setError(null);
+    try {
+      await call("SetAPIKey", provider.name, key);
+      edited.current = false;
+      await loadSettings();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const use = () => {
+    setError(null);
+    selectProvider(provider.name).catch((e: unknown) => setError(errorText(e)));
+  };
+
+  return (
+    <div
+      role="group"
+      aria-labelledby={labelId}
+      className={`flex flex-col gap-2 rounded-lg border px-3 py-2 ${active ? "border-accent bg-accent/10" : "border-edge bg-panel-raised"}`}
+    >
+      <div className="flex items-center gap-2">
+        <span id={labelId} className="font-medium text-ink">
+          {provider.label}
+        </span>
+        <Badge name={provider.name} />
+        <span className="flex-1" />
+        <Button
+          variant={active ? "primary" : "secondary"}
+          className="px-3 py-1 text-xs"
+          aria-pressed={active}
+          disabled={active || !provider.hasApiKey}
+          onClick={use}
+        >
+          {active ? "Active" : "Use"}
+        </Button>
+      </div>
+      <form
+        className="flex items-center gap-2"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void save();
+        }}
+      >
+        <div className="relative min-w-0 flex-1">
+          <input
+            type={revealed ? "text" : "password"}
+            value={key}
+            onChange={(e) => {
+              edited.current = true;
+              setKey(e.target.value);
+            }}
+            placeholder={`Enter ${provider.label} API key`}
+            aria-label={`${provider.label} API key`}
+            autoComplete="off"
+            spellCheck={false}
+            className="w-full rounded-md border border-edge bg-page py-1.5 pr-9 pl-2 font-mono text-xs text-ink placeholder:font-sans placeholder:text-ink-faint focus:border-accent focus:outline-none"
+          />
+          <button
+            type="button"
+            aria-label={revealed ? `Hide ${provider.label} API key` : `Show ${provider.label} API key`}
+            aria-pressed={revealed}
+            onClick={() => setRevealed((r) => !r)}
+            className="absolute inset-y-0 right-0 flex w-8 items-center justify-center text-ink-faint hover:text-ink"
+          >
+            {revealed ? <EyeOff aria-hidden className="h-3.5 w-3.5" /> : <Eye aria-hidden className="h-3.5 w-3.5" />}
+          </button>
+        </div>
+        <Button type="submit" className="px-3 py-1.5 text-xs" disabled={saving}>
+          {saving ? "..." : "Save"}
+        </Button>
+      </form>
+      {provider.hasApiKey ? (
+        <p className="flex items-center text-xs text-good">
+          <Check aria-hidden className="h-3.5 w-3.5" /> API key configured
+        </p>
+      ) : null}
+      <InlineError text={error} />
+    </div>
+  );
+}
+
+function TutorialSection() {
+  const close = useSettingsStore((s) => s.closeSettings);
+  const reset = useOnboardingStore((s) => s.reset);
+  return (
+    <Section title="Tutorial">
+      <div>
+        <Button
+          onClick={() => {
+            reset();
+            close();
+          }}
+        >
+          Show Tutorial Again
+        </Button>
+      </div>
+    </Section>
+  );
+}
+
+function ServiceURLSection() {
+  const ragURL = useSettingsStore((s) => s.ragURL);
+  const saveRAGURL = useSettingsStore((s) => s.saveRAGURL);
+  const [url, setURL] = useState(ragURL);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const edited = useRef(false);
+
+  useEffect(() => {
+    if (!edited.current) setURL(ragURL);
+  }, [ragURL]);
+
+  const save = async () => {
+    setSaving(true);
+    setError(null);
+    try {
+      await saveRAGURL(url.trim());
+      edited.current = false;
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Section title="Service URL" description="Backend service for Groq Service and knowledge base">
+      <form
+        className="flex items-center gap-2"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void save();
+        }}
+      >
+        <input
+          type="url"
+          value={url}
+          onChange={(e) => {
+            edited.current = true;
+            setURL(e.target.value);
+          }}
+          placeholder={DEFAULT_RAG_URL}
+          aria-label="Service URL"
+          spellCheck={false}
+          className="min-w-0 flex-1 rounded-md border border-edge bg-page px-2 py-1.5 font-mono text-xs text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
+        />
+        <Button type="submit" className="px-3 py-1.5 text-xs" disabled={saving || url.trim() === ""}>
+          {saving ? "..." : "Save"}
+        </Button>
+      </form>
+      <InlineError text={error} />
+    </Section>
+  );
+}
