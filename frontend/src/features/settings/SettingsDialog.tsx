@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { Check, Eye, EyeOff } from "lucide-react";
 import { call, errorText, type Character, type ProviderInfo } from "@/bridge";
 import { Button } from "@/components/Button";
@@ -125,6 +125,8 @@ function titleCase(word: string): string {
   return word ? word.charAt(0).toUpperCase() + word.slice(1).toLowerCase() : word;
 }
 
+const colorOf = (character: Character) => classColor(character.class);
+
 function MainCharacterSection() {
   const characters = useAppStore((s) => s.accountData?.characters);
   const mainCharacter = useSettingsStore((s) => s.mainCharacter);
@@ -154,8 +156,17 @@ function MainCharacterSection() {
                 chosen ? "border-accent bg-accent/10" : "border-edge bg-panel-raised hover:border-accent/60"
               }`}
             >
+              <span
+                aria-hidden
+                className="h-2.5 w-2.5 shrink-0 rounded-full bg-ink-faint"
+                style={colorOf(character) ? { backgroundColor: colorOf(character) } : undefined}
+              />
               <div className="min-w-0 flex-1">
-                <p className="truncate font-medium" style={{ color: classColor(character.class) }}>
+                {/* Class colours are made for dark backgrounds (the priest's is white); parchment keeps the ink colour. */}
+                <p
+                  className="truncate font-medium text-ink dark:text-(--class-color)"
+                  style={{ "--class-color": colorOf(character) ?? "var(--ink)" } as CSSProperties}
+                >
                   {character.name}
                 </p>
                 <p className="truncate text-xs text-ink-muted">
