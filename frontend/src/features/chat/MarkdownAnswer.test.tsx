@@ -93,3 +93,11 @@ describe("answer links", () => {
     expect(screen.getByRole("link", { name: "ironstriders of urgency" })).toHaveAttribute("data-wowhead", "item=28608&domain=tbc");
   });
 });
+
+describe("tables in answers", () => {
+  it("renders a Markdown table as a table", () => {
+    render(<MarkdownAnswer content={"| Item | Price |\n|---|---|\n| Primal Fire | 20g |"} linkItems={(t) => t} />);
+    expect(screen.getByRole("table")).toBeInTheDocument();
+    expect(screen.getByRole("columnheader", { name: "Price" })).toBeInTheDocument();
+  });
+});

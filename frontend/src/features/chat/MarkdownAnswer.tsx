@@ -1,5 +1,6 @@
 import { useEffect, useMemo, type ComponentPropsWithoutRef, type MouseEvent, type ReactNode } from "react";
 import Markdown, { type Components, type ExtraProps } from "react-markdown";
+import remarkGfm from "remark-gfm";
 import { linkItemNames } from "@/features/gear";
 import { wowheadData, wowheadItemURL } from "@/lib/wowhead";
 import { classifyAnswerLink } from "./answerLinks";
@@ -71,18 +72,28 @@ export function MarkdownAnswer({
       ),
       code: ({ children }) => <code className="rounded bg-page px-1 font-mono text-[0.85em]">{children}</code>,
       hr: () => <hr className="my-3 border-edge" />,
+      table: ({ children }) => (
+        <div className="my-2 overflow-x-auto">
+          <table className="w-full border-collapse text-left text-xs">{children}</table>
+        </div>
+      ),
+      th: ({ children }) => <th className="border-b border-edge px-2 py-1 font-semibold text-ink-muted">{children}</th>,
+      td: ({ children }) => <td className="border-b border-edge/60 px-2 py-1 align-top">{children}</td>,
     }),
     [onOpenItem, onSearchItems],
   );
 
   return (
     <div className={`break-words text-sm leading-relaxed text-ink ${className}`}>
-      <Markdown components={components} urlTransform={keepURL} skipHtml>
+      <Markdown components={components} remarkPlugins={REMARK_PLUGINS} urlTransform={keepURL} skipHtml>
         {text}
       </Markdown>
     </div>
   );
 }
+
+// Model answers often carry tables, task lists and strike-through.
+const REMARK_PLUGINS = [remarkGfm];
 
 function renderLink(
   href: string | undefined,
