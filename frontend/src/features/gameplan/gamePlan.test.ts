@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { CombatStats } from "@/bridge";
-import { toPlannerItem } from "@/features/gear";
+import { characterGear, plannerCharacters, specForCharacter, toPlannerItem } from "@/features/gear";
 import { account, character, itemLink, shippedData } from "@/features/gear/testData";
-import { gamePlan, plannerCharacters, specForCharacter, type GamePlanInput } from "./gamePlan";
+import { gamePlan, type GamePlanInput } from "./gamePlan";
 
 const { db, bis, thresholds } = shippedData();
 
@@ -28,6 +28,18 @@ describe("choosing a character", () => {
   ])("%o plays %s", (overrides, spec) => {
     const c = character({ name: "x", ...(overrides as object) } as Parameters<typeof character>[0]);
     expect(specForCharacter(c)).toBe(spec);
+  });
+});
+
+describe("a character's gear for the planner", () => {
+  it("imports the worn items and, with in-game stats, the baseline of the same gear", () => {
+    const equipment = { "1": { id: 29021, name: "Warbringer Battle-Helm", link: itemLink(29021) } };
+    const plain = characterGear(character({ name: "A", class: "WARRIOR", race: "Orc", equipment }), db);
+    expect(plain.items.HEAD?.stats.strength).toBe(45);
+    expect(plain.baseline).toBeNull();
+    const withStats = characterGear(character({ name: "A", class: "WARRIOR", race: "Orc", equipment, combatStats: { strength: 250 } as CombatStats }), db);
+    expect(withStats.baseline?.inGame.strength).toBe(250);
+    expect(withStats.baseline?.calculated.strength).toBe(160 + 3 + 45);
   });
 });
 

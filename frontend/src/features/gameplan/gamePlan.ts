@@ -1,14 +1,11 @@
-// The Game Plan answer for the selected character, and how a character is
-// chosen and given its specialisation when none is selected yet.
-import type { AccountData, Character } from "@/bridge";
+// The Game Plan answer for the selected character: readiness per raid tier
+// and the action list.
+import type { AccountData } from "@/bridge";
 import {
   calculateStats,
-  classDefinition,
   equipmentFromLinks,
   fromInGameStats,
-  specOfTree,
   specRole,
-  titleCaseClass,
   type BisData,
   type EquippedItems,
   type ItemDatabase,
@@ -24,22 +21,6 @@ export interface GamePlan {
   role: RoleKey | null;
   hasCharacter: boolean;
   dataReady: boolean;
-}
-
-const MIN_PLANNER_LEVEL = 60;
-
-/** Characters the planners offer: level 60 and up, highest level first, then by name. */
-export function plannerCharacters(account: AccountData | null | undefined): { key: string; character: Character }[] {
-  return Object.entries(account?.characters ?? {})
-    .filter(([, character]) => !!character && character.level >= MIN_PLANNER_LEVEL)
-    .map(([key, character]) => ({ key, character }))
-    .sort((a, b) => b.character.level - a.character.level || a.character.name.localeCompare(b.character.name));
-}
-
-/** The specialisation of a character's main talent tree, or its class's default. */
-export function specForCharacter(character: Character): string | undefined {
-  const className = titleCaseClass(character.class);
-  return specOfTree(className, character.spec?.primaryTreeName) ?? classDefinition(className)?.defaultSpec;
 }
 
 export interface GamePlanInput {

@@ -2,4 +2,4 @@
 export { phaseNumberOf, gradeFor, tiersForPhase, raidReadiness, referenceTier, type Grade, type TierResult, type HardCapResult, type BenchmarkResult } from "./readiness";
 export { bestEnchant, bestGem, priceInfo, type PriceInfo } from "./recommendations";
 export { ACTION_CATEGORIES, actionItems, type ActionItem, type ActionItemsInput, type ActionPriority } from "./actionItems";
-export { plannerCharacters, specForCharacter, gamePlan, type GamePlan, type GamePlanInput } from "./gamePlan";
+export { gamePlan, type GamePlan, type GamePlanInput } from "./gamePlan";

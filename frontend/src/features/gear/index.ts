@@ -67,3 +67,4 @@ export {
   type GearPreset,
   type GearPlannerState,
 } from "./gearPlannerStore";
+export { plannerCharacters, specForCharacter, characterGear, type CharacterGear } from "./characters";

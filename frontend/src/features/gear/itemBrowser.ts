@@ -88,7 +88,20 @@ export function hasActiveFilters(filters: BrowserFilters): boolean {
   );
 }
 
-const collator = new Intl.Collator("en", { sensitivity: "base" });
+// Lower-cased names per database, computed once: comparing them directly is
+// several times faster than a collator over eight thousand names.
+const lowerNames = new WeakMap<ItemDatabase, Map<ItemRecord, string>>();
+
+function namesOf(db: ItemDatabase): Map<ItemRecord, string> {
+  let names = lowerNames.get(db);
+  if (!names) {
+    names = new Map(db.items.map((item) => [item, item.name.toLowerCase()]));
+    lowerNames.set(db, names);
+  }
+  return names;
+}
+
+const compareText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 /** The items the filters keep, in the chosen order; equal items keep database order. */
 export function browseItems(db: ItemDatabase, filters: BrowserFilters): ItemRecord[] {
@@ -105,8 +118,10 @@ export function browseItems(db: ItemDatabase, filters: BrowserFilters): ItemReco
   );
   const direction = filters.sortOrder === "asc" ? 1 : -1;
   switch (filters.sortBy) {
-    case "name":
-      return kept.sort((a, b) => direction * collator.compare(a.name, b.name));
+    case "name": {
+      const names = namesOf(db);
+      return kept.sort((a, b) => direction * compareText(names.get(a) ?? "", names.get(b) ?? ""));
+    }
     case "quality":
       return kept.sort((a, b) => direction * (a.quality - b.quality));
     case "relevance": {
