@@ -1,5 +1,6 @@
 import { UpdateBanner } from "@/features/update/UpdateBanner";
 import { useGuidedTour } from "@/features/tour/useGuidedTour";
+import { SettingsDialog } from "@/features/settings";
 import { AddonBanner } from "./AddonBanner";
 import { Header } from "./Header";
 import { Dashboard } from "./Dashboard";
@@ -12,6 +13,7 @@ export function MainLayout() {
       <AddonBanner />
       <Header />
       <Dashboard />
+      <SettingsDialog />
     </div>
   );
 }

@@ -96,7 +96,7 @@ export function Sidebar() {
       <div className="flex flex-col gap-0.5 border-t border-edge p-2">
         {item("discord", "Join Discord", MessageCircle, () => void openExternal(DISCORD_URL))}
         {item("kofi", "Support on Ko-fi", Coffee, () => void openExternal(KOFI_URL))}
-        <div className={`pt-1 ${collapsed ? "text-center" : "px-2.5"}`}>
+        <div className={`pt-1 ${collapsed ? "-mx-2 text-center" : "px-2.5"}`}>
           <VersionLabel />
         </div>
       </div>

@@ -44,7 +44,7 @@ export function SignInScreen() {
             {error}
           </p>
         ) : null}
-        <div className="flex items-center gap-3 text-xs uppercase tracking-wider text-ink-faint" aria-hidden>
+        <div className="flex items-center gap-3 text-xs text-ink-faint" aria-hidden>
           <span className="h-px flex-1 bg-edge" />
           or
           <span className="h-px flex-1 bg-edge" />

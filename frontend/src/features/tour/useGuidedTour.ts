@@ -9,9 +9,14 @@ import { TOUR_STEPS } from "./tourSteps";
 export const TOUR_DELAY_MS = 600;
 
 function driveSteps(): DriveStep[] {
-  return TOUR_STEPS.map((step) => ({
+  return TOUR_STEPS.map((step, index) => ({
     ...(step.anchor ? { element: `[data-tour="${step.anchor}"]` } : {}),
-    popover: { title: step.title, description: step.text },
+    popover: {
+      title: step.title,
+      description: step.text,
+      // Nothing to go back to on the first step.
+      ...(index === 0 ? { showButtons: ["next", "close"] as ("next" | "close")[] } : {}),
+    },
     ...(step.tab ? { onHighlightStarted: () => useAppStore.getState().setActiveTab(step.tab!) } : {}),
   }));
 }

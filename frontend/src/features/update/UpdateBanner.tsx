@@ -62,7 +62,7 @@ export function UpdateBanner() {
     const failed = progress.stage === "error";
     const percent = Math.max(0, Math.min(100, Number(progress.percent) || 0));
     return (
-      <div role="status" className="flex items-center gap-3 border-b border-accent/30 bg-accent/10 px-4 py-2 text-sm">
+      <div role="status" className="flex items-center gap-3 border-b border-edge bg-panel-raised px-4 py-2 text-sm">
         {done ? (
           <CircleCheck aria-label="Done" className="h-4 w-4 shrink-0 text-good" />
         ) : failed ? (
@@ -103,7 +103,7 @@ export function UpdateBanner() {
 
   if (!info || dismissed) return null;
   return (
-    <div role="status" className="flex items-center gap-3 border-b border-accent/30 bg-accent/10 px-4 py-2 text-sm">
+    <div role="status" className="flex items-center gap-3 border-b border-edge bg-panel-raised px-4 py-2 text-sm">
       <ArrowDownToLine aria-hidden className="h-4 w-4 shrink-0 text-accent" />
       <p className="min-w-0 flex-1 truncate">
         <span className="font-semibold text-ink">

@@ -38,10 +38,10 @@ export function VersionLabel() {
       aria-label={`v${version}, Check for updates`}
       onClick={() => void check()}
       disabled={checking}
-      className="inline-flex items-center gap-1 rounded px-1 text-[11px] tabular-nums text-ink-faint transition-colors hover:text-accent disabled:cursor-wait"
+      className="inline-flex max-w-full items-center gap-1 rounded px-1 text-[11px] tabular-nums text-ink-faint transition-colors hover:text-accent disabled:cursor-wait"
     >
       {checking ? <Spinner className="h-3 w-3" /> : null}
-      {"v" + version}
+      <span className="truncate">{"v" + version}</span>
     </button>
   );
 }
