@@ -61,28 +61,23 @@ function* bagItems(bags: Record<string, Bag> | undefined) {
   }
 }
 
-interface Collector {
-  add(item: Omit<OwnedItem, "ep" | "record">, id: number): void;
-}
-
 function collectOwned(account: AccountData, characterKey: string, specId: string, db: ItemDatabase, boe: (id: number) => boolean): OwnedItem[] {
   const owned: OwnedItem[] = [];
-  const collector: Collector = {
-    add(item, id) {
-      const record = findItem(db, id);
-      if (record) owned.push({ ...item, record, ep: epScore(record, specId) });
-    },
+  // Items the database lacks are skipped, never guessed.
+  const add = (item: Omit<OwnedItem, "ep" | "record">, id: number) => {
+    const record = findItem(db, id);
+    if (record) owned.push({ ...item, record, ep: epScore(record, specId) });
   };
   const character = account.characters[characterKey];
   if (!character) return owned;
   for (const [slotNumber, entry] of Object.entries(character.equipment ?? {})) {
     const slot = gearSlotOfNumber(slotNumber);
-    if (slot && entry?.id) collector.add({ key: `${characterKey}/worn/${slot}`, place: "equipped", wornIn: slot, link: entry.link ?? "" }, entry.id);
+    if (slot && entry?.id) add({ key: `${characterKey}/worn/${slot}`, place: "equipped", wornIn: slot, link: entry.link ?? "" }, entry.id);
   }
   for (const [place, bags] of [["bags", character.bags], ["bank", character.bank]] as const) {
     for (const { key, item } of bagItems(bags)) {
       const copies = Math.min(2, Math.max(1, item.count || 1));
-      for (let copy = 0; copy < copies; copy++) collector.add({ key: `${characterKey}/${place}/${key}/${copy}`, place, link: item.link ?? "" }, item.id);
+      for (let copy = 0; copy < copies; copy++) add({ key: `${characterKey}/${place}/${key}/${copy}`, place, link: item.link ?? "" }, item.id);
     }
   }
   for (const [otherKey, other] of Object.entries(account.characters)) {
@@ -90,16 +85,16 @@ function collectOwned(account: AccountData, characterKey: string, specId: string
     for (const [place, bags] of [["bags", other.bags], ["bank", other.bank]] as const) {
       for (const { key, item } of bagItems(bags)) {
         if (!boe(item.id)) continue;
-        collector.add({ key: `${otherKey}/${place}/${key}`, place, owner: other.name || otherKey, link: item.link ?? "" }, item.id);
+        add({ key: `${otherKey}/${place}/${key}`, place, owner: other.name || otherKey, link: item.link ?? "" }, item.id);
       }
     }
   }
   return owned;
 }
 
-/** Whether the character may put the item on: worn items always, others by class skill and level. */
+/** Whether the character may put the item on: what it wears already, else by class skill and level. */
 function wearable(item: OwnedItem, character: Character): boolean {
-  if (item.place === "equipped" && !item.owner) return true;
+  if (item.wornIn) return true;
   return classCanUse(item.record, character.class) && (item.record.requiredLevel ?? 0) <= (character.level || 0);
 }
 

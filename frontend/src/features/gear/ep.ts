@@ -23,7 +23,7 @@ export function epScore(item: ItemRecord | PlannerItem, specId: string | null | 
   let sum = 0;
   let anyPositive = false;
   for (const key of spec?.stats ?? []) {
-    const value = statOf(stats, key, spec!.role);
+    const value = statOf(stats, key, spec?.role ?? "melee_dps");
     if (value > 0) {
       sum += value;
       anyPositive = true;
