@@ -11,7 +11,7 @@ function isPlannerItem(item: ItemRecord | PlannerItem): item is PlannerItem {
   return typeof (item as PlannerItem).stats === "object" && (item as PlannerItem).stats !== null;
 }
 
-function statOf(stats: ItemStats, key: ItemStatKey, role: RoleKey): number {
+function statOf(stats: ItemStats, key: ItemStatKey, role: RoleKey | undefined): number {
   const value = stats[key] ?? 0;
   if (key === "spellPower" && role === "healer") return value + (stats.healingPower ?? 0);
   return value;
@@ -23,7 +23,7 @@ export function epScore(item: ItemRecord | PlannerItem, specId: string | null | 
   let sum = 0;
   let anyPositive = false;
   for (const key of spec?.stats ?? []) {
-    const value = statOf(stats, key, spec?.role ?? "melee_dps");
+    const value = statOf(stats, key, spec?.role);
     if (value > 0) {
       sum += value;
       anyPositive = true;
