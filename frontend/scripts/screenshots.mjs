@@ -84,6 +84,13 @@ const scenarios = {
       await page.locator('[data-tour="tab-gameplan"]').hover();
     },
   },
+  "main-toast": {
+    native: { DetectWoWPath: "C:\\WoW", GetAccountData: account, GetAuthState: { isAuthenticated: false, token: "t" }, IsAddonInstalled: true },
+    act: async (page) => {
+      await page.evaluate(() => window.__emit("data-updated"));
+      await page.getByText("Character data synced").waitFor();
+    },
+  },
   "main-nodata-progress": {
     native: {
       DetectWoWPath: "C:\\WoW",

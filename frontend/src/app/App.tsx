@@ -1,7 +1,9 @@
 import { useEffect, useRef, type CSSProperties } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { Toaster } from "sonner";
-import { bridge } from "@/bridge";
+import { bridge, errorText } from "@/bridge";
+import { ErrorBoundary } from "@/components/ErrorBoundary";
+import { ErrorState } from "@/components/ErrorState";
 import { queryClient } from "@/state/queries";
 import { useAppStore } from "@/state/appStore";
 import { useThemeStore } from "@/state/themeStore";
@@ -46,7 +48,15 @@ export function App() {
 
   return (
     <QueryClientProvider client={queryClient}>
-      <Screens />
+      <ErrorBoundary
+        fallback={(error, reset) => (
+          <div className="flex h-full items-center justify-center">
+            <ErrorState title="Velmora ran into a problem" message={errorText(error)} onRetry={reset} />
+          </div>
+        )}
+      >
+        <Screens />
+      </ErrorBoundary>
       <Toaster
         position="bottom-left"
         theme={theme}
