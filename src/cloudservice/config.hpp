@@ -1,0 +1,70 @@
+#pragma once
+// What an operator can set, from the command line or the environment.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cloudservice/aggregation.hpp"
+#include "cloudservice/requests.hpp"
+#include "core/result.hpp"
+
+namespace velmora::cloudservice {
+
+struct OidcSettings {
+    std::string issuer;        // e.g. https://accounts.google.com
+    std::string clientID;
+    std::string clientSecret;
+    bool configured() const { return !issuer.empty(); }
+};
+
+struct Config {
+    std::string listen = "127.0.0.1:8000";
+    std::string database = "sqlite:velmora-cloud.db";
+    // How browsers reach the service (sign-in pages, OpenID Connect return
+    // address); "http://" + listen when not set.
+    std::string publicURL;
+    int threads = 16;
+    size_t maxBody = 8 * 1024 * 1024;
+    InputLimits limits;
+
+    int64_t tokenLifetime = 30 * 86400;  // seconds
+    int64_t anonymousSyncsPerHour = 12;  // 0: no limit
+    int64_t deviceSignupsPerHour = 30;   // new anonymous accounts per client address; 0: no limit
+    int64_t signInFailuresPerEmail = 5;  // per 15 minutes
+    int64_t signInFailuresPerAddress = 20;
+    int64_t registrationsPerHour = 10;  // per client address
+
+    int64_t priceWindow = 7 * 86400;
+    int64_t queryLogRetention = 30 * 86400;
+    AggregationRules aggregation;
+    // A cached crowd answer is rebuilt at the latest after this, so reports
+    // leave it as they age out of the window even when nobody syncs.
+    int64_t crowdCacheMaxAge = 3600;
+
+    // Exact addresses a browser sign-in may return to.
+    std::vector<std::string> redirects{"http://127.0.0.1:9274/auth/callback"};
+    bool registration = true;
+    // Behind a reverse proxy: the client address is the last one it adds to
+    // X-Forwarded-For.
+    bool trustForwardedFor = false;
+    OidcSettings oidc;
+    // When not empty, the only realms prices are accepted and answered for.
+    std::vector<std::string> realms;
+
+    std::string host() const;
+    int port() const;
+};
+
+// Parses argv (and the VELMORA_CLOUD_* environment). `exitCode` is set when
+// the program should end at once (--help, a malformed command line), with
+// the text to print in `output`.
+struct ParsedCommandLine {
+    Config config;
+    bool exit = false;
+    int exitCode = 0;
+    std::string output;
+};
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+}  // namespace velmora::cloudservice

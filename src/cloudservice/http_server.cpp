@@ -1,0 +1,180 @@
+#include "cloudservice/http_server.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include "cloudservice/reply.hpp"
+#include "cloudservice/service.hpp"
+#include "cloudservice/web.hpp"
+#include "core/log.hpp"
+
+namespace velmora::cloudservice {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the request on this thread began; the library serves one request per
+// thread at a time.
+thread_local Clock::time_point requestStart{};
+
+class StoppableServer final : public httplib::Server {
+public:
+    // Closes the listener whether or not serving has begun, so a stop that
+    // races with the start is never lost.
+    void halt() {
+        auto sock = svr_sock_.exchange(INVALID_SOCKET);
+        if (sock == INVALID_SOCKET) return;
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
+};
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The raw path only, so no query value (a code, a device) reaches the log;
+// anything unprintable is shown as '?'.
+std::string loggedPath(const std::string& target) {
+    std::string path = target.substr(0, target.find('?'));
+    if (path.size() > 200) path = path.substr(0, 200) + "...";
+    for (char& c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u >= 0x7f) c = '?';
+    }
+    return path;
+}
+
+std::string defaultError(int status) {
+    switch (status) {
+        case 400: return "bad request";
+        case 404: return "not found";
+        case 405: return "method not allowed";
+        case 408: return "request timed out";
+        case 413: return "request body too large";
+        case 414: return "request URI too long";
+        default: return "request failed";
+    }
+}
+
+std::string clientAddress(const httplib::Request& req, bool trustForwardedFor) {
+    if (trustForwardedFor) {
+        const std::string forwarded = req.get_header_value("X-Forwarded-For");
+        if (!forwarded.empty()) {
+            // The proxy appends the address it saw: the last entry is the one it vouches for.
+            const auto comma = forwarded.rfind(',');
+            std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+            const auto first = last.find_first_not_of(' ');
+            if (first != std::string::npos) return last.substr(first, last.find_last_not_of(' ') - first + 1);
+        }
+    }
+    return req.remote_addr;
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Service& service;
+    const Config& config;
+    StoppableServer http;
+    std::atomic<bool> stopped{false};
+
+    Impl(Service& s, const Config& c) : service(s), config(c) {
+        const size_t threads = static_cast<size_t>(config.threads);
+        http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        http.set_payload_max_length(config.maxBody);
+        http.set_read_timeout(15, 0);
+        http.set_write_timeout(15, 0);
+        http.set_keep_alive_timeout(5);
+        http.set_keep_alive_max_count(1000);
+        // Headers and body go out in separate writes; without this every
+        // answer on a kept-alive connection waits for a delayed ACK.
+        http.set_tcp_nodelay(true);
+        http.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+        http.set_socket_options([](int sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+            requestStart = Clock::now();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+        http.Get(".*", handler).Post(".*", handler).Put(".*", handler);
+        http.Patch(".*", handler).Delete(".*", handler).Options(".*", handler);
+        http.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+                if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+                const Reply reply = Reply::error(res.status, defaultError(res.status));
+                res.set_content(reply.body, reply.contentType);
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+        http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            const Reply reply = Reply::error(500, "internal error");
+            res.status = 500;
+            res.set_content(reply.body, reply.contentType);
+        });
+        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            const auto start = requestStart == Clock::time_point{} ? Clock::now() : requestStart;
+            requestStart = {};
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            log::info("{} {} {} {:.1f}ms", req.method, loggedPath(req.target), res.status, ms);
+        });
+    }
+
+    void dispatch(const httplib::Request& req, httplib::Response& res) {
+        Request request;
+        request.method = req.method;
+        request.path = req.target.substr(0, req.target.find('?'));
+        request.segments = pathSegments(request.path);
+        if (const auto q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
+        for (const auto& [name, value] : req.headers) request.headers.emplace(lower(name), value);
+        request.body = req.body;
+        request.clientAddress = clientAddress(req, config.trustForwardedFor);
+
+        const Reply reply = service.handle(request);
+        res.status = reply.status;
+        for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+        if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
+        if (!reply.body.empty()) res.set_content(reply.body, reply.contentType);
+    }
+};
+
+HttpServer::HttpServer(Service& service, const Config& config) : impl_(std::make_unique<Impl>(service, config)) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+Result<int> HttpServer::bind() {
+    const std::string host = impl_->config.host();
+    int port = impl_->config.port();
+    errno = 0;
+    const bool bound =
+        port == 0 ? (port = impl_->http.bind_to_any_port(host)) > 0 : impl_->http.bind_to_port(host, port);
+    if (bound) return port;
+    const int cause = errno;
+    return fail(fmt::format("listen tcp {}: {}", impl_->config.listen,
+                            cause ? std::strerror(cause) : "cannot bind the address"));
+}
+
+Status HttpServer::serve() {
+    if (impl_->stopped.load()) return {};
+    if (!impl_->http.listen_after_bind() && !impl_->stopped.load()) return fail("the listener failed");
+    return {};
+}
+
+void HttpServer::stop() {
+    impl_->stopped.store(true);
+    impl_->http.halt();
+}
+
+}  // namespace velmora::cloudservice

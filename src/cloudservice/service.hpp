@@ -1,0 +1,87 @@
+#pragma once
+// The Velmora Cloud service: answers the requests of the program's cloud
+// client (sign-in, sync, crowd prices, question log) and serves the browser
+// sign-in. Knows nothing of HTTP framing; the HTTP server hands it requests.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "cloudservice/config.hpp"
+#include "cloudservice/crowd_cache.hpp"
+#include "cloudservice/reply.hpp"
+#include "cloudservice/storage.hpp"
+#include "cloudservice/web.hpp"
+#include "core/clock.hpp"
+
+namespace velmora::cloudservice {
+
+class OidcProvider;
+
+class Service {
+public:
+    // The pool must hold a migrated schema. The clock is injected for tests.
+    Service(Config config, std::unique_ptr<sql::Pool> pool, const Clock& clock = SystemClock::instance());
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Answers one request; never throws.
+    Reply handle(const Request& request);
+
+    // Removes expired tokens, finished sign-ins, old questions beyond the
+    // retention and price reports beyond the window.
+    Result<PruneCounts> maintain();
+    // Runs maintain() now and then every `every` on a task of its own, until
+    // the service ends.
+    void startMaintenance(std::chrono::seconds every);
+
+    const Config& config() const { return config_; }
+    Storage& storage() { return storage_; }
+
+private:
+    // Who a request's bearer token belongs to, or why it has none.
+    Checked<Account> authenticate(const Request& request);
+    // A new token for the account, stored as its hash.
+    Checked<std::string> createToken(const Account& account);
+    Reply issueToken(const Account& account, bool anonymous);
+    bool knownRealm(const std::string& realm) const;
+
+    Reply health();
+    Reply deviceSignIn(const Request& request);
+    Reply me(const Request& request);
+    Reply signOut(const Request& request);
+
+    Reply browserSignIn(const Request& request);
+    Reply formSignIn(const Request& request);
+    Reply providerReturn(const Request& request);
+    Reply finishSignIn(const AuthFlow& flow, const Account& account);
+    Reply backToProgram(const AuthFlow& flow, std::string_view key, std::string_view value, bool clearCookie);
+    bool sameBrowser(const Request& request, const AuthFlow& flow) const;
+
+    Reply syncCharacters(const Request& request);
+    Reply listCharacters(const Request& request);
+    Reply syncPrices(const Request& request);
+    Reply logQuery(const Request& request);
+
+    Reply crowdPrices(const std::string& realm, const std::string& faction);
+    Reply crowdRealms();
+
+    Config config_;
+    Storage storage_;
+    const Clock& clock_;
+    std::unique_ptr<OidcProvider> oidc_;
+    CrowdCache crowd_;
+    std::mutex realmsMutex_;
+    std::shared_ptr<const std::string> realmsAnswer_;
+    int64_t realmsBuiltAt_ = 0;
+
+    std::mutex maintenanceMutex_;
+    std::condition_variable maintenanceWake_;
+    bool stopping_ = false;
+    std::thread maintenance_;
+};
+
+}  // namespace velmora::cloudservice

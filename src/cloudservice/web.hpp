@@ -1,0 +1,50 @@
+#pragma once
+// The request as the service's handlers see it, and the small text forms of
+// the web: percent-encoding, query and form fields, cookies, HTML escaping.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::cloudservice {
+
+struct Request {
+    std::string method;
+    std::string path;                   // as sent, still percent-encoded, without the query
+    std::vector<std::string> segments;  // the path's segments, each decoded
+    std::string query;                  // as sent, without '?'
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    std::string clientAddress;
+
+    std::string header(const std::string& lowerName) const {
+        auto it = headers.find(lowerName);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// '%XX' decoded; with `plusIsSpace` (query and form values) '+' too. A broken
+// escape stays as it is.
+std::string percentDecode(std::string_view text, bool plusIsSpace);
+// Every byte but letters, digits and - . _ ~ as %XX.
+std::string percentEncode(std::string_view text);
+
+// The path's segments, decoded one by one, so an encoded slash stays inside
+// its segment.
+std::vector<std::string> pathSegments(std::string_view path);
+
+// key=value&… as sent by a query or an HTML form; the first value of a key.
+std::map<std::string, std::string> formFields(std::string_view text);
+
+// A cookie's value from a Cookie header; none when absent.
+std::optional<std::string> cookie(std::string_view header, std::string_view name);
+
+// & ' < > " as entities.
+std::string htmlEscape(std::string_view text);
+
+// Unix seconds as "2024-05-01T12:00:00Z"; "" for 0.
+std::string isoTime(int64_t unixSeconds);
+
+}  // namespace velmora::cloudservice
