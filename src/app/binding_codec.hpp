@@ -114,6 +114,69 @@ struct IsResult<std::expected<T, Error>> : std::true_type {
     using value_type = T;
 };
 
+// The TypeScript name of a parameter or answer type, for the page's generated
+// declarations. Left undefined for records: each bound record names itself
+// (see Record), so an operation on an unnamed record does not compile.
+template <typename T>
+struct TypeScript;
+
+template <>
+struct TypeScript<std::string> {
+    static std::string name() { return "string"; }
+};
+template <>
+struct TypeScript<bool> {
+    static std::string name() { return "boolean"; }
+};
+template <typename T>
+    requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>)
+struct TypeScript<T> {
+    static std::string name() { return "number"; }
+};
+template <typename T>
+struct TypeScript<std::vector<T>> {
+    static std::string name() { return TypeScript<T>::name() + "[]"; }
+};
+template <typename T>
+struct TypeScript<std::optional<T>> {
+    static std::string name() { return TypeScript<T>::name() + " | null"; }
+};
+
+// A record's name in the page's records module: `struct TypeScript<X> : Record<"X"> {};`
+template <std::size_t N>
+struct RecordName {
+    char text[N];
+    constexpr RecordName(const char (&name)[N]) {  // implicit: written as a string literal
+        for (std::size_t i = 0; i < N; ++i) text[i] = name[i];
+    }
+};
+template <RecordName Name>
+struct Record {
+    static std::string name() { return std::string("R.") + Name.text; }
+};
+
+// An operation's parameter and answer types as the page sees them.
+struct Signature {
+    std::vector<std::string> parameters;
+    std::string answer;  // "null" for an operation without an answer
+};
+
+template <typename R>
+std::string answerTypeName() {
+    if constexpr (std::is_void_v<R> || std::is_same_v<R, Status>) {
+        return "null";
+    } else if constexpr (IsResult<R>::value) {
+        return TypeScript<typename IsResult<R>::value_type>::name();
+    } else {
+        return TypeScript<R>::name();
+    }
+}
+
+template <typename R, typename... P>
+Signature signatureOf() {
+    return {{TypeScript<std::remove_cvref_t<P>>::name()...}, answerTypeName<R>()};
+}
+
 std::string argumentCountMessage(std::size_t expected, std::size_t given);
 std::string argumentTypeMessage(std::size_t position, const char* typeName);
 
@@ -176,9 +239,15 @@ template <typename F>
 struct CallableTraits : CallableTraits<decltype(&F::operator())> {};
 template <typename C, typename R, typename A, typename... P>
 struct CallableTraits<R (C::*)(A, P...) const> {
+    using Answer = R;
     template <typename Invoke>
     static auto handler(Invoke invoke) {
         return makeHandler<R, P...>(std::move(invoke));
+    }
+    // `answer` replaces the answer's name for a callable that answers raw JSON.
+    static Signature signature() { return signatureOf<R, P...>(); }
+    static Signature signature(std::string answer) {
+        return {{TypeScript<std::remove_cvref_t<P>>::name()...}, std::move(answer)};
     }
 };
 template <typename C, typename R, typename A, typename... P>

@@ -22,6 +22,42 @@ std::string argumentTypeMessage(std::size_t position, const char* typeName) {
     return fmt::format("Expected parameter {} to be of type {}", position, typeName);
 }
 
+// The records' names in the page's records module (frontend/src/bridge/records.ts).
+// clang-format off
+template <> struct TypeScript<discovery::WoWInstallation> : Record<"WoWInstallation"> {};
+template <> struct TypeScript<market::InventorySearchResult> : Record<"InventorySearchResult"> {};
+template <> struct TypeScript<market::InventoryValuation> : Record<"InventoryValuation"> {};
+template <> struct TypeScript<market::GoldSnapshot> : Record<"GoldSnapshot"> {};
+template <> struct TypeScript<market::ScanHistoryEntry> : Record<"ScanHistoryEntry"> {};
+template <> struct TypeScript<market::ScanHistoryDetail> : Record<"ScanHistoryDetail"> {};
+template <> struct TypeScript<market::MarketTrend> : Record<"MarketTrend"> {};
+template <> struct TypeScript<crowd::CrowdPricesData> : Record<"CrowdPricesData"> {};
+template <> struct TypeScript<cloud::CrowdRealm> : Record<"CrowdRealm"> {};
+template <> struct TypeScript<cloud::AuthUser> : Record<"AuthUser"> {};
+template <> struct TypeScript<cloud::AuthState> : Record<"AuthState"> {};
+template <> struct TypeScript<cloud::SyncStatus> : Record<"SyncStatus"> {};
+template <> struct TypeScript<cloud::ChatMessage> : Record<"ChatMessage"> {};
+template <> struct TypeScript<cloud::WCLHealthResponse> : Record<"WCLHealthResponse"> {};
+template <> struct TypeScript<cloud::WCLZone> : Record<"WCLZone"> {};
+template <> struct TypeScript<cloud::WCLCharacter> : Record<"WCLCharacter"> {};
+template <> struct TypeScript<cloud::WCLCharacterParses> : Record<"WCLCharacterParses"> {};
+template <> struct TypeScript<cloud::WCLEncounterRankings> : Record<"WCLEncounterRankings"> {};
+template <> struct TypeScript<cloud::WCLReport> : Record<"WCLReport"> {};
+template <> struct TypeScript<cloud::WCLWorldRankings> : Record<"WCLWorldRankings"> {};
+template <> struct TypeScript<cloud::WCLFightSummary> : Record<"WCLFightSummary"> {};
+template <> struct TypeScript<cloud::WCLFightTable> : Record<"WCLFightTable"> {};
+template <> struct TypeScript<cloud::WCLFightGraph> : Record<"WCLFightGraph"> {};
+template <> struct TypeScript<advisor::ProviderInfo> : Record<"ProviderInfo"> {};
+template <> struct TypeScript<advisor::RefreshProviderResult> : Record<"RefreshProviderResult"> {};
+template <> struct TypeScript<advisor::InstallResult> : Record<"InstallResult"> {};
+template <> struct TypeScript<advisor::ChatResponse> : Record<"ChatResponse"> {};
+template <> struct TypeScript<store::ChatSession> : Record<"ChatSession"> {};
+template <> struct TypeScript<store::ChatMessageRecord> : Record<"ChatMessageRecord"> {};
+template <> struct TypeScript<phases::Info> : Record<"PhaseInfo"> {};
+template <> struct TypeScript<phases::Config> : Record<"PhaseConfig"> {};
+template <> struct TypeScript<updater::UpdateInfo> : Record<"UpdateInfo"> {};
+// clang-format on
+
 }  // namespace binding
 
 // Every operation the page may call. Add a line here when an operation lands.
@@ -34,7 +70,7 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("SetWoWPath", &App::SetWoWPath);
     bind("IsAddonInstalled", &App::IsAddonInstalled);
     bind("GetDetectedAccounts", &App::GetDetectedAccounts);
-    bind("GetAccountData", [](App& a) -> Result<nlohmann::json> {
+    bind("GetAccountData", "R.AccountData", [](App& a) -> Result<nlohmann::json> {
         auto account = a.GetAccountData();
         if (!account) return std::unexpected(account.error());
         return model::toJsonValue(*account);
@@ -109,7 +145,7 @@ Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::jso
     auto entry = table_.find(name);
     if (entry == table_.end()) return fail(fmt::format("unknown operation {}", text::quote(name)));
     try {
-        return entry->second(args);
+        return entry->second.handler(args);
     } catch (const std::exception& e) {
         return fail(fmt::format("{} failed: {}", name, e.what()));
     } catch (...) {
@@ -131,8 +167,19 @@ bool Bindings::contains(std::string_view name) const { return table_.find(name) 
 std::vector<std::string> Bindings::names() const {
     std::vector<std::string> out;
     out.reserve(table_.size());
-    for (const auto& [name, handler] : table_) out.push_back(name);
+    for (const auto& [name, operation] : table_) out.push_back(name);
     return out;
+}
+
+std::vector<std::pair<std::string, binding::Signature>> Bindings::signatures() const {
+    std::vector<std::pair<std::string, binding::Signature>> out;
+    out.reserve(table_.size());
+    for (const auto& [name, operation] : table_) out.emplace_back(name, operation.signature);
+    return out;
+}
+
+void Bindings::add(std::string name, Handler handler, binding::Signature signature) {
+    table_.insert_or_assign(std::move(name), Operation{std::move(handler), std::move(signature)});
 }
 
 }  // namespace velmora

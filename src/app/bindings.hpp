@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/binding_codec.hpp"
@@ -36,29 +37,55 @@ public:
     bool contains(std::string_view name) const;
     // Every bound name, sorted.
     std::vector<std::string> names() const;
+    // Every bound operation with its signature in the page's types, sorted by name.
+    std::vector<std::pair<std::string, binding::Signature>> signatures() const;
 
     // Adds or replaces an operation: a member function of App, or a callable
     // whose first parameter is App&. The remaining parameters drive decoding.
     template <typename R, typename... P>
     void bind(std::string name, R (App::*operation)(P...)) {
-        table_[std::move(name)] = binding::makeHandler<R, P...>(
-            [app = &app_, operation](auto&&... a) -> R { return (app->*operation)(std::forward<decltype(a)>(a)...); });
+        add(std::move(name), memberHandler<R, P...>(operation), binding::signatureOf<R, P...>());
     }
     template <typename R, typename... P>
     void bind(std::string name, R (App::*operation)(P...) const) {
-        table_[std::move(name)] = binding::makeHandler<R, P...>(
-            [app = &app_, operation](auto&&... a) -> R { return (app->*operation)(std::forward<decltype(a)>(a)...); });
+        add(std::move(name), memberHandler<R, P...>(operation), binding::signatureOf<R, P...>());
     }
     template <typename F>
         requires(!std::is_member_function_pointer_v<F>)
     void bind(std::string name, F operation) {
-        table_[std::move(name)] = binding::CallableTraits<F>::handler(
-            [app = &app_, operation](auto&&... a) { return operation(*app, std::forward<decltype(a)>(a)...); });
+        add(std::move(name), callableHandler(std::move(operation)), binding::CallableTraits<F>::signature());
+    }
+    // A callable that answers JSON it encoded itself declares the answer's
+    // TypeScript type (for example "R.AccountData").
+    template <typename F>
+    void bind(std::string name, std::string answerType, F operation) {
+        add(std::move(name), callableHandler(std::move(operation)),
+            binding::CallableTraits<F>::signature(std::move(answerType)));
     }
 
 private:
+    struct Operation {
+        Handler handler;
+        binding::Signature signature;
+    };
+
+    template <typename R, typename... P, typename M>
+    Handler memberHandler(M operation) {
+        return binding::makeHandler<R, P...>([app = &app_, operation](auto&&... a) -> R {
+            return (app->*operation)(std::forward<decltype(a)>(a)...);
+        });
+    }
+    template <typename F>
+    Handler callableHandler(F operation) {
+        return binding::CallableTraits<F>::handler(
+            [app = &app_, operation = std::move(operation)](auto&&... a) {
+                return operation(*app, std::forward<decltype(a)>(a)...);
+            });
+    }
+    void add(std::string name, Handler handler, binding::Signature signature);
+
     App& app_;
-    std::map<std::string, Handler, std::less<>> table_;
+    std::map<std::string, Operation, std::less<>> table_;
 };
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/bindings.hpp"
+#include "app/operation_declarations.hpp"
 #include "core/log.hpp"
 #include "devserver/run_dev_server.hpp"
 #include "platform/paths.hpp"
@@ -18,6 +19,7 @@ namespace {
 struct Options {
     bool devServer = false;
     std::string port = ":8080";
+    bool printOperations = false;
 };
 
 // Accepts -opt and --opt alike, and -opt=value, by turning single-dash long
@@ -42,6 +44,8 @@ int runMain(int argc, char** argv) {
     Options options;
     parser.add_flag("--dev-server", options.devServer, "Run as HTTP dev server for frontend development");
     parser.add_option("--port", options.port, "Port for dev server")->capture_default_str();
+    parser.add_flag("--print-operations", options.printOperations,
+                    "Print the bound operations as TypeScript declarations");
     try {
         auto args = normaliseArguments(argc, argv);
         parser.parse(args);
@@ -53,6 +57,11 @@ int runMain(int argc, char** argv) {
         return 2;
     }
 
+    if (options.printOperations) {
+        App app{std::string()};
+        std::fputs(operationDeclarations(Bindings(app)).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (options.devServer) {
         App app(devserver::devModeRagURL());
         log::line("Starting in dev server mode...");

@@ -1,6 +1,7 @@
 // The binding table: typed decoding, answers and errors, without a window.
 #include "app/bindings.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -21,6 +22,13 @@ void from_json(const nlohmann::json& j, Member& m) {
 }
 void to_json(nlohmann::json& j, const Member& m) { j = {{"name", m.name}, {"level", m.level}}; }
 
+}  // namespace
+
+template <>
+struct binding::TypeScript<Member> : binding::Record<"Member"> {};
+
+namespace {
+
 class BindingsTest : public ::testing::Test {
 protected:
     BindingsTest() : app("http://127.0.0.1:1"), bindings(app) {
@@ -29,7 +37,7 @@ protected:
             if (days < 0) return fail("days must not be negative");
             return std::vector<int64_t>(static_cast<size_t>(days), 7);
         });
-        bindings.bind("TestEcho", [this](App&, const std::string& text, bool flag) {
+        bindings.bind("TestEcho", "{ text: string; flag: boolean }", [this](App&, const std::string& text, bool flag) {
             ++runs;
             return nlohmann::json{{"text", text}, {"flag", flag}};
         });
@@ -112,6 +120,30 @@ TEST_F(BindingsTest, ListsBoundNamesSorted) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
     EXPECT_FALSE(bindings.contains("quitapp"));
+}
+
+TEST_F(BindingsTest, SignaturesUseThePagesTypeNames) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"TestDays", "[number] -> number[]"},
+        {"TestEcho", "[string, boolean] -> { text: string; flag: boolean }"},
+        {"TestMembers", "[R.Member[], R.Member] -> R.Member[]"},
+        {"TestNothing", "[] -> string[]"},
+        {"TestStatus", "[number] -> null"},
+        {"QuitApp", "[] -> null"},
+        {"GetPhaseConfig", "[] -> R.PhaseConfig | null"},
+        {"SetAuthState", "[string, R.AuthUser | null] -> null"},
+        {"SendChatMessage", "[string, R.ChatMessage[], string, string] -> R.ChatResponse"},
+        {"GetAccountData", "[] -> R.AccountData"},
+    };
+    auto signatures = bindings.signatures();
+    for (const auto& [name, expected] : rows) {
+        auto found = std::find_if(signatures.begin(), signatures.end(), [&](const auto& s) { return s.first == name; });
+        ASSERT_NE(found, signatures.end()) << name;
+        std::string text = "[";
+        for (const auto& parameter : found->second.parameters) text += (text.size() > 1 ? ", " : "") + parameter;
+        text += "] -> " + found->second.answer;
+        EXPECT_EQ(text, expected) << name;
+    }
 }
 
 TEST_F(BindingsTest, InvalidUtf8InAnAnswerIsReplacedNotFatal) {

@@ -153,4 +153,3 @@ export const operationNames = [
   "WCLGetWorldRankings",
   "WCLGetZones",
 ] as const;
-
