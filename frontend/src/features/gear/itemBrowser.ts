@@ -88,20 +88,28 @@ export function hasActiveFilters(filters: BrowserFilters): boolean {
   );
 }
 
-// Lower-cased names per database, computed once: comparing them directly is
-// several times faster than a collator over eight thousand names.
-const lowerNames = new WeakMap<ItemDatabase, Map<ItemRecord, string>>();
+// Each item's place in name order, computed once per database, so that sorting
+// by name compares numbers instead of eight thousand strings.
+const nameRanks = new WeakMap<ItemDatabase, Map<ItemRecord, number>>();
 
-function namesOf(db: ItemDatabase): Map<ItemRecord, string> {
-  let names = lowerNames.get(db);
-  if (!names) {
-    names = new Map(db.items.map((item) => [item, item.name.toLowerCase()]));
-    lowerNames.set(db, names);
+function nameRanksOf(db: ItemDatabase): Map<ItemRecord, number> {
+  let ranks = nameRanks.get(db);
+  if (!ranks) {
+    const named = db.items.map((item) => ({ item, name: item.name.toLowerCase() }));
+    named.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    ranks = new Map(named.map(({ item }, rank) => [item, rank]));
+    nameRanks.set(db, ranks);
   }
-  return names;
+  return ranks;
 }
 
-const compareText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+/** Sorts by a number computed once per item; equal items keep their order. */
+function sortByKey(items: ItemRecord[], keyOf: (item: ItemRecord) => number, direction: number): ItemRecord[] {
+  return items
+    .map((item) => ({ item, key: keyOf(item) }))
+    .sort((a, b) => direction * (a.key - b.key))
+    .map(({ item }) => item);
+}
 
 /** The items the filters keep, in the chosen order; equal items keep database order. */
 export function browseItems(db: ItemDatabase, filters: BrowserFilters): ItemRecord[] {
@@ -119,15 +127,14 @@ export function browseItems(db: ItemDatabase, filters: BrowserFilters): ItemReco
   const direction = filters.sortOrder === "asc" ? 1 : -1;
   switch (filters.sortBy) {
     case "name": {
-      const names = namesOf(db);
-      return kept.sort((a, b) => direction * compareText(names.get(a) ?? "", names.get(b) ?? ""));
+      const ranks = nameRanksOf(db);
+      return sortByKey(kept, (item) => ranks.get(item) ?? 0, direction);
     }
     case "quality":
       return kept.sort((a, b) => direction * (a.quality - b.quality));
     case "relevance": {
       if (filters.selectedSpec === ALL) return kept.sort((a, b) => direction * (a.itemLevel - b.itemLevel));
-      const ep = new Map(kept.map((item) => [item, epScore(item, filters.selectedSpec)]));
-      return kept.sort((a, b) => direction * (ep.get(a)! - ep.get(b)!));
+      return sortByKey(kept, (item) => epScore(item, filters.selectedSpec), direction);
     }
     default:
       return kept.sort((a, b) => direction * (a.itemLevel - b.itemLevel));
