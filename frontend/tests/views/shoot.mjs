@@ -37,9 +37,25 @@ const ARGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-back
       const button = page.locator(`[data-tour="tab-${id}"]`);
       if (await button.count()) await button.first().click();
       await page.waitForTimeout(1200);
-      if (action === "first") {
-        await page.locator('[role="row"][aria-rowindex="2"]').first().click().catch(() => {});
-        await page.waitForTimeout(800);
+      // Named steps after opening the tab, e.g. "ahscanner:deals" or "overview:card2".
+      const steps = {
+        first: ['[role="row"][aria-rowindex="2"]'],
+        deals: ['role=tab[name="Deals"]', '[role="row"][aria-rowindex="2"]'],
+        encounter: ["main ul button >> nth=0"],
+        fight: ["main ul button >> nth=0", "main tbody tr >> nth=0"],
+        card1: ['button[aria-controls="glance-gold"]'],
+        card2: ['button[aria-controls="glance-movers"]'],
+        card3: ['button[aria-controls="glance-inventory"]'],
+        card4: ['button[aria-controls="glance-cooldowns"]'],
+        advisor: ["text=New Chat"],
+        trends: ["text=View Trends"],
+        scan: ["main aside ul button >> nth=0"],
+        search: ["role=tab[name=\"Search\"]"],
+        filter: ["role=tab[name=\"Filter\"]"],
+      }[action] ?? [];
+      for (const selector of steps) {
+        await page.locator(selector).first().click().catch((e) => console.error("step failed:", selector, e.message));
+        await page.waitForTimeout(900);
       }
       await page.screenshot({ path: join(out, `${tab.replace(":", "-")}-${theme}.png`) });
     }

@@ -24,8 +24,8 @@ describe("deal rule", () => {
     ["two points are too few", 50, { a: 100, b: 100 }, null],
     ["zero prices are not points", 50, { a: 100, b: 100, c: 0 }, null],
     ["three points make a level", 50, { a: 100, b: 100, c: 100 }, 50],
-    ["just under the line", 91, { a: 100, b: 100, c: 100 }, null],
-    ["on the line", 90, { a: 100, b: 100, c: 100 }, 10],
+    ["just under the line", 81, { a: 100, b: 100, c: 100 }, null],
+    ["on the line", 80, { a: 100, b: 100, c: 100 }, 20],
     ["above the level", 150, { a: 100, b: 100, c: 100 }, null],
     ["no current price", 0, { a: 100, b: 100, c: 100 }, null],
   ])("%s", (_case, price, history, discount) => {
@@ -40,7 +40,7 @@ describe("deal rule", () => {
 
   it("lists the largest discount first", () => {
     const rows = [
-      marketRow(ahItem({ itemId: 1, currentPrice: 80, history: { a: 100, b: 100, c: 100 } })),
+      marketRow(ahItem({ itemId: 1, currentPrice: 75, history: { a: 100, b: 100, c: 100 } })),
       marketRow(ahItem({ itemId: 2, currentPrice: 50, history: { a: 100, b: 100, c: 100 } })),
       marketRow(ahItem({ itemId: 3, currentPrice: 100, history: { a: 100, b: 100, c: 100 } })),
     ];

@@ -5,8 +5,8 @@ import type { MarketRow } from "./market";
 
 /** Fewer history points than this say too little about an item's level. */
 export const MIN_HISTORY_POINTS = 3;
-/** The same line as the scanner's buy signal. */
-export const MIN_DISCOUNT_PERCENT = 10;
+/** "Well below": at least a fifth under the item's usual price, twice the buy signal's line. */
+export const MIN_DISCOUNT_PERCENT = 20;
 
 export interface Deal {
   row: MarketRow;

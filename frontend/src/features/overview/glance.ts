@@ -47,3 +47,10 @@ export function moneyParts(copper: number): { gold: number; silver: number; copp
   const c = Math.max(0, Math.trunc(copper));
   return { gold: Math.floor(c / 10000), silver: Math.floor((c % 10000) / 100), copper: c % 100 };
 }
+
+/** "P1 — Karazhan, Gruul's Lair": the current phase and its first two major content entries. */
+export function phaseLine(shortName: string | undefined, majorContent: readonly string[] | undefined): string {
+  if (!shortName) return "";
+  const content = (majorContent ?? []).slice(0, 2).join(", ");
+  return content ? `${shortName} — ${content}` : shortName;
+}
