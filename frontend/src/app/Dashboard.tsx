@@ -1,10 +1,14 @@
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useEffect, useState } from "react";
 import { Inbox, RotateCw } from "lucide-react";
 import { useAppStore } from "@/state/appStore";
+import { useItemBrowserStore } from "@/features/gear";
 import { usePhaseStore } from "@/state/phaseStore";
 import { Button } from "@/components/Button";
 import { Sidebar } from "./Sidebar";
 import { TabContent } from "./TabContent";
+
+// Loaded the first time an item is opened, from any tab.
+const ItemDetailPanel = lazy(() => import("@/features/itembrowser").then((m) => ({ default: m.ItemDetailPanel })));
 
 // Mouse buttons 3 and 4 are the thumb buttons "back" and "forward".
 const MOUSE_BACK = 3;
@@ -43,13 +47,15 @@ export function Dashboard() {
   );
 }
 
-/**
- * Where the item detail panel goes; it serves every tab, so it sits beside the
- * content rather than inside one view. Replace with the Item Browser's
- * `ItemDetailPanel` export.
- */
+/** The item detail panel serves every tab, so it sits beside the content rather than inside one view. */
 function ItemDetailPanelSlot() {
-  return null;
+  const isOpen = useItemBrowserStore((s) => s.isDetailPanelOpen);
+  if (!isOpen) return null;
+  return (
+    <Suspense fallback={null}>
+      <ItemDetailPanel />
+    </Suspense>
+  );
 }
 
 function NoAccountData() {
