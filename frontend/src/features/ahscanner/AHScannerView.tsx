@@ -205,13 +205,12 @@ export default function AHScannerView() {
           />
         )}
 
-        <footer className="flex flex-wrap items-center gap-x-1 border-t border-edge px-3 py-1.5 text-[11px] text-ink-faint" aria-live="polite">
+        <footer data-testid="ah-footer" className="flex flex-wrap items-center gap-x-1 border-t border-edge px-3 py-1.5 text-[11px] text-ink-faint" aria-live="polite">
           <span className="font-medium text-ink-muted" data-testid="ah-count">
             {footer.count}
           </span>
           <span aria-hidden>·</span>
-          <span>{footer.scan}</span>
-          {footer.crowd ? <span>{footer.crowd}</span> : null}
+          <span className="whitespace-pre">{footer.scan + (footer.crowd ?? "")}</span>
         </footer>
       </section>
 
