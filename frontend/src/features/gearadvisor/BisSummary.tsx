@@ -12,21 +12,21 @@ export function BisSummary() {
 
   if (score.slotsWithBiS === 0) {
     return (
-      <section aria-label="Summary" className="flex items-baseline gap-3 rounded-xl border border-edge bg-panel px-4 py-2.5">
-        <span className="font-display text-xl tabular-nums text-accent">{`${ep} EP`}</span>
+      <section aria-label="Summary" className="flex items-baseline justify-end gap-3">
+        <span className="font-display text-lg tabular-nums text-accent">{`${ep} EP`}</span>
         <span className="text-sm text-ink-muted">{`${count} items equipped`}</span>
       </section>
     );
   }
 
   return (
-    <section aria-label="Summary" className="flex flex-col gap-1.5 rounded-xl border border-edge bg-panel px-4 py-2.5">
+    <section aria-label="Summary" className="flex flex-col gap-1">
       <div className="flex flex-wrap items-baseline justify-between gap-x-4">
-        <span className="font-display text-xl tabular-nums text-accent">
+        <span className="font-display text-lg leading-none tabular-nums text-accent">
           {`${score.percentage}% `}
           <span className="text-sm text-ink-muted">BiS</span>
         </span>
-        <span className="text-sm tabular-nums text-ink-muted">{`${ep} EP | ${score.slotsAtBiS}/${score.slotsWithBiS} slots`}</span>
+        <span className="text-xs tabular-nums text-ink-muted">{`${ep} EP | ${score.slotsAtBiS}/${score.slotsWithBiS} slots`}</span>
       </div>
       <div
         role="progressbar"

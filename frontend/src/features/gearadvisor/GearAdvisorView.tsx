@@ -93,7 +93,7 @@ function Planner() {
   return (
     <PlannerContext.Provider value={view}>
       <div className="flex flex-col gap-3 p-4">
-        <Toolbar planner={planner} onBestFromBags={() => setPlanningBags(true)} />
+        <Toolbar planner={planner} onBestFromBags={() => setPlanningBags(true)} aside={planner.character ? <BisSummary /> : null} />
         {!planner.character ? (
           <div className="flex flex-col items-center gap-2 rounded-xl border border-edge bg-panel p-12 text-center">
             <UserRound aria-hidden className="h-10 w-10 text-ink-faint" />
@@ -102,7 +102,6 @@ function Planner() {
           </div>
         ) : (
           <>
-            <BisSummary />
             <div className="grid grid-cols-[minmax(0,1fr)_14.5rem] items-start gap-3">
               {viewMode === "list" ? (
                 <ListLayout />

@@ -13,21 +13,21 @@ const BOTTOM: readonly GearSlot[] = ["MAINHAND", "OFFHAND", "RANGED"];
 /** The slots around the character as the game's sheet lays them out; `portrait` fills the gap under the left column. */
 export function PaperdollLayout({ portrait }: { portrait: ReactNode }) {
   return (
-    <div className="flex flex-col gap-2">
-      <div className="grid grid-cols-2 gap-2">
-        <div className="flex min-w-0 flex-col gap-2">
+    <div className="flex flex-col gap-1.5">
+      <div className="grid grid-cols-2 gap-1.5">
+        <div className="flex min-w-0 flex-col gap-1.5">
           {LEFT.map((slot) => (
             <SlotTile key={slot} slot={slot} />
           ))}
           <div className="flex-1">{portrait}</div>
         </div>
-        <div className="flex min-w-0 flex-col gap-2">
+        <div className="flex min-w-0 flex-col gap-1.5">
           {RIGHT.map((slot) => (
             <SlotTile key={slot} slot={slot} />
           ))}
         </div>
       </div>
-      <div className="grid grid-cols-3 gap-2">
+      <div className="grid grid-cols-3 gap-1.5">
         {BOTTOM.map((slot) => (
           <SlotTile key={slot} slot={slot} />
         ))}
@@ -54,7 +54,7 @@ const SlotTile = memo(function SlotTile({ slot }: { slot: GearSlot }) {
 
   if (!item) {
     return (
-      <div className="flex h-[62px] items-center gap-2 rounded-lg border border-dashed border-edge bg-panel/60 px-2">
+      <div className="flex h-[54px] items-center gap-2 rounded-lg border border-dashed border-edge bg-panel/60 px-2">
         <button
           type="button"
           onClick={() => openItemSelector(slot)}
@@ -75,7 +75,7 @@ const SlotTile = memo(function SlotTile({ slot }: { slot: GearSlot }) {
   return (
     <div
       onContextMenu={unequipOnContextMenu(slot, true)}
-      className="group flex h-[62px] items-center gap-2 rounded-lg border border-edge bg-panel px-2 transition-colors hover:border-accent/50"
+      className="group flex h-[54px] items-center gap-2 rounded-lg border border-edge bg-panel px-2 transition-colors hover:border-accent/50"
     >
       <button
         type="button"

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { ChevronDown, Eraser, FolderOpen, LayoutGrid, List, PackageSearch, Save, Trash2 } from "lucide-react";
 import { PHASES, specLabel, specsOfClass, useGearPlannerStore, type PhaseKey } from "@/features/gear";
 import { Button, IconButton } from "@/components/Button";
@@ -20,7 +20,8 @@ export function CharacterSelect({ planner }: { planner: PlannerCharacter }) {
       value={planner.selectedKey ?? ""}
       options={planner.selectedKey ? options : [{ value: "", label: "Select character..." }, ...options]}
       onChange={planner.choose}
-      className="w-48"
+      inline
+      className="w-60"
     />
   );
 }
@@ -29,15 +30,17 @@ export function CharacterSelect({ planner }: { planner: PlannerCharacter }) {
 export function PhaseSelect() {
   const phase = useGearPlannerStore((s) => s.selectedPhase);
   const setPhase = useGearPlannerStore((s) => s.setPhase);
-  return <Select label="Phase" value={phase} options={PHASE_OPTIONS} onChange={(value) => setPhase(value as PhaseKey)} className="w-40" />;
+  return <Select label="Phase" value={phase} options={PHASE_OPTIONS} onChange={(value) => setPhase(value as PhaseKey)} inline className="w-52" />;
 }
 
 interface ToolbarProps {
   planner: PlannerCharacter;
   onBestFromBags: () => void;
+  /** Shown at the end of the buttons' row (the best-in-slot summary). */
+  aside?: ReactNode;
 }
 
-export function Toolbar({ planner, onBestFromBags }: ToolbarProps) {
+export function Toolbar({ planner, onBestFromBags, aside }: ToolbarProps) {
   const specId = useGearPlannerStore((s) => s.selectedSpec);
   const setSpec = useGearPlannerStore((s) => s.setSpec);
   const viewMode = useGearPlannerStore((s) => s.viewMode);
@@ -50,16 +53,38 @@ export function Toolbar({ planner, onBestFromBags }: ToolbarProps) {
   if (specId && !specOptions.some((option) => option.value === specId)) specOptions.push({ value: specId, label: specLabel(specId) });
 
   return (
-    <div role="toolbar" aria-label="Gear planner" className="flex flex-wrap items-end gap-2 rounded-xl border border-edge bg-panel p-3">
+    <div role="toolbar" aria-label="Gear planner" className="flex flex-wrap items-center gap-x-3 gap-y-2 rounded-xl border border-edge bg-panel p-2.5">
       <CharacterSelect planner={planner} />
-      <Select label="Spec" value={specId ?? ""} options={specOptions} onChange={(value) => setSpec(value || null)} className="w-36" />
+      <Select label="Spec" value={specId ?? ""} options={specOptions} onChange={(value) => setSpec(value || null)} inline className="w-44" />
       <PhaseSelect />
-      <div className="flex flex-wrap items-end gap-2">
-        <Button onClick={() => useGearPlannerStore.getState().clearAll()} className="px-3 py-1.5">
+      <div role="group" aria-label="Layout" className="ml-auto flex rounded-md border border-edge bg-page p-0.5">
+        {(
+          [
+            ["paperdoll", "Paperdoll layout", LayoutGrid],
+            ["list", "List layout", List],
+          ] as const
+        ).map(([mode, label, Icon]) => (
+          <button
+            key={mode}
+            type="button"
+            aria-label={label}
+            title={label}
+            aria-pressed={viewMode === mode}
+            onClick={() => setViewMode(mode)}
+            className={`flex h-7 w-7 items-center justify-center rounded transition-colors ${
+              viewMode === mode ? "bg-accent text-accent-ink" : "text-ink-muted hover:text-ink"
+            }`}
+          >
+            <Icon aria-hidden className="h-4 w-4" />
+          </button>
+        ))}
+      </div>
+      <div className="flex w-full flex-wrap items-center gap-2">
+        <Button onClick={() => useGearPlannerStore.getState().clearAll()} className="px-2.5 py-1">
           <Eraser aria-hidden className="h-4 w-4" />
           Clear All
         </Button>
-        <Button onClick={() => setSaving(true)} disabled={!specId} className="px-3 py-1.5" title={specId ? undefined : "Select a spec first"}>
+        <Button onClick={() => setSaving(true)} disabled={!specId} className="px-2.5 py-1" title={specId ? undefined : "Select a spec first"}>
           <Save aria-hidden className="h-4 w-4" />
           Save Preset
         </Button>
@@ -67,30 +92,13 @@ export function Toolbar({ planner, onBestFromBags }: ToolbarProps) {
         <Button
           onClick={onBestFromBags}
           disabled={!specId || !planner.selectedKey}
-          className="px-3 py-1.5"
+          className="px-2.5 py-1"
           title={specId ? "Plan the best gear from what the account owns" : "Select a spec first"}
         >
           <PackageSearch aria-hidden className="h-4 w-4" />
           Best from my bags
         </Button>
-      </div>
-      <div role="group" aria-label="Layout" className="ml-auto flex rounded-md border border-edge bg-page p-0.5">
-        <IconButton
-          label="Paperdoll layout"
-          aria-pressed={viewMode === "paperdoll"}
-          onClick={() => setViewMode("paperdoll")}
-          className={`h-7 w-7 ${viewMode === "paperdoll" ? "bg-accent text-accent-ink hover:bg-accent hover:text-accent-ink" : ""}`}
-        >
-          <LayoutGrid aria-hidden className="h-4 w-4" />
-        </IconButton>
-        <IconButton
-          label="List layout"
-          aria-pressed={viewMode === "list"}
-          onClick={() => setViewMode("list")}
-          className={`h-7 w-7 ${viewMode === "list" ? "bg-accent text-accent-ink hover:bg-accent hover:text-accent-ink" : ""}`}
-        >
-          <List aria-hidden className="h-4 w-4" />
-        </IconButton>
+        {aside ? <div className="ml-auto min-w-56 flex-1">{aside}</div> : null}
       </div>
       {saving ? <SavePresetDialog onClose={() => setSaving(false)} /> : null}
     </div>
@@ -160,7 +168,7 @@ function PresetMenu({ count }: { count: number }) {
 
   return (
     <div ref={root} className="relative">
-      <Button onClick={() => setOpen(!open)} aria-expanded={open} aria-haspopup="true" className="px-3 py-1.5">
+      <Button onClick={() => setOpen(!open)} aria-expanded={open} aria-haspopup="true" className="px-2.5 py-1">
         <FolderOpen aria-hidden className="h-4 w-4" />
         {`Presets (${count})`}
         <ChevronDown aria-hidden className="h-3.5 w-3.5" />

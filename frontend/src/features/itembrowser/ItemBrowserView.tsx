@@ -239,7 +239,7 @@ const ItemRow = memo(function ItemRow({ item, bis, specId }: ItemRowProps) {
       <button
         type="button"
         onClick={() => openItemDetail(item.id)}
-        className="grid w-full grid-cols-[2.25rem_minmax(0,1fr)_auto] items-center gap-x-3 px-3 py-2 text-left transition-colors hover:bg-panel-raised focus-visible:bg-panel-raised focus-visible:outline-none"
+        className="grid w-full grid-cols-[2.25rem_minmax(0,1fr)_minmax(0,15rem)_4.5rem] items-center gap-x-3 px-3 py-2 text-left transition-colors hover:bg-panel-raised focus-visible:bg-panel-raised focus-visible:outline-none"
       >
         <span className="relative">
           <ItemIcon icon={item.icon} itemId={item.id} />
@@ -266,8 +266,10 @@ const ItemRow = memo(function ItemRow({ item, bis, specId }: ItemRowProps) {
               </>
             ) : null}
           </span>
+        </span>
+        <span className="truncate text-right text-xs text-ink-faint">
           {specs.length > 0 ? (
-            <span className="block truncate text-xs text-ink-faint">
+            <>
               {"BiS: "}
               {specs.slice(0, SHOWN_BIS_SPECS).map((spec, i) => (
                 <span key={spec}>
@@ -276,7 +278,7 @@ const ItemRow = memo(function ItemRow({ item, bis, specId }: ItemRowProps) {
                 </span>
               ))}
               {rest > 0 ? ` +${rest}` : null}
-            </span>
+            </>
           ) : null}
         </span>
         {specId ? <span className="text-right text-sm tabular-nums text-accent">{`${epScore(item, specId)} EP`}</span> : <span />}
