@@ -63,7 +63,7 @@ export default function ItemBrowserView() {
   const listTop = useRef<HTMLDivElement>(null);
   const goTo = (next: number) => {
     setPage(next);
-    listTop.current?.scrollIntoView({ block: "start" });
+    listTop.current?.scrollIntoView?.({ block: "start" });
   };
 
   if (!ready || !db || !bis) return <LoadingState text="Loading items..." />;
