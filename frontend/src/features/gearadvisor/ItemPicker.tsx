@@ -95,7 +95,7 @@ function PickerBody({ slot, onDone }: { slot: GearSlot; onDone: () => void }) {
 
   useEffect(() => {
     setActive(-1);
-    scroller.current?.scrollTo({ top: 0 });
+    if (scroller.current) scroller.current.scrollTop = 0;
   }, [rows]);
 
   const choose = (entry: SelectorEntry) => {
