@@ -145,9 +145,16 @@ describe.skipIf(!e2e)("the page against velmora --dev-server", () => {
 
     // The start of a player who has been here before: straight to the main layout.
     await page.reload();
-    await eventually(page, "the main layout after a reload", () => sidebar(page).isVisible(), 30_000);
+    const mainLayoutAt = await page.waitForFunction(
+      () => document.querySelector('[data-tour="sidebar"]') && Math.round(performance.now()),
+      undefined,
+      { timeout: 30_000, polling: "raf" },
+    );
     await page.waitForTimeout(1500);
-    report(env.artifacts, "chromium_start_up_long_tasks", await longTasks(page));
+    report(env.artifacts, "chromium_start_up", {
+      mainLayoutShownAfterMs: await mainLayoutAt.jsonValue(),
+      longTasks: await longTasks(page),
+    });
     report(env.artifacts, "chromium_scripts_and_styles_loaded", await scriptsAndStylesLoaded(page));
   });
 });

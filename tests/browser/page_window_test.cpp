@@ -1,6 +1,7 @@
 // The page in the program's own window (WebKitGTK) under a private X server:
-// from start-up through sign-in and set-up to the main layout, on a generated
-// game installation with the test cloud. Prints, without asserting, how long
+// from start-up through set-up (with the native folder chooser), the welcome
+// and the tour to the main layout, on a generated game installation with the
+// test cloud. Prints, without asserting, how long
 // the window takes to paint the main layout and how much memory the program
 // and its web processes hold then.
 #include <chrono>
@@ -33,8 +34,10 @@ using testing::Environment;
 constexpr auto kStep = 90s;
 constexpr const char* kAccount = "VELMORATEST";
 
-// Walks the page from whatever screen it shows to the main layout, pressing the
-// one button each screen needs, and answers once the main layout has painted.
+// Walks the page from whatever screen it shows towards the main layout,
+// pressing the one button each screen needs, and answers once the main layout
+// has painted, or, when `mayBrowse` is set, once it has pressed "Browse" on the
+// set-up screen (the folder chooser is then the test's to answer).
 constexpr const char* kToMainLayout = R"(
   const text = (el) => (el.textContent || "").replace(/\s+/g, " ").trim();
   const shown = (el) => el.getClientRects().length > 0;
@@ -49,7 +52,13 @@ constexpr const char* kToMainLayout = R"(
     if (document.querySelector('[data-tour="sidebar"]')) {
       await frame();
       await frame();
-      return { main: true, pressed, sincePageStart: Math.round(performance.now()) };
+      // Since the epoch, so that the test can place it after the process start.
+      return { main: true, pressed, navigationStart: performance.timeOrigin };
+    }
+    const browse = button("Browse");
+    if (mayBrowse && browse && text(document.body).includes("WoW Installation Not Found")) {
+      browse.click();
+      return { main: false, browse: true, pressed };
     }
     for (const label of ["Continue without signing in", "Launch Velmora", "Get Started"]) {
       const b = button(label);
@@ -70,14 +79,15 @@ constexpr const char* kCloseTourAndCheck = R"(
   const text = (el) => (el ? (el.textContent || "").replace(/\s+/g, " ").trim() : "");
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   let tourTitle = "";
-  for (let i = 0; i < 300 && !document.querySelector(".driver-popover"); ++i) await sleep(10);
+  const end = performance.now() + 10000;
+  while (performance.now() < end && !document.querySelector(".driver-popover")) await sleep(10);
   const popover = document.querySelector(".driver-popover");
   if (popover) {
     tourTitle = text(popover.querySelector(".driver-popover-title"));
     const close = popover.querySelector(".driver-popover-close-btn");
     if (close) close.click();
     else document.dispatchEvent(new KeyboardEvent("keyup", { key: "Escape", bubbles: true }));
-    for (let i = 0; i < 300 && document.querySelector(".driver-popover"); ++i) await sleep(10);
+    while (performance.now() < end + 5000 && document.querySelector(".driver-popover")) await sleep(10);
   }
   const account = await velmora.call("GetAccountData");
   const names = Object.values(account.characters || {}).map((c) => c.name);
@@ -143,13 +153,12 @@ protected:
         writeInstallation();
     }
 
-    // A Wine prefix in the temporary home with one account of realistic size
-    // and the addon's presence file.
+    // One account of realistic size and the addon's presence file, in a folder
+    // the program does not look in by itself: the player picks it in set-up.
     void writeInstallation() {
-        auto game = home.path() / ".wine" / "drive_c" / "Program Files (x86)" / "World of Warcraft" / "_anniversary_";
-        auto data = game / "WTF" / "Account" / kAccount / "SavedVariables";
+        auto data = game() / "WTF" / "Account" / kAccount / "SavedVariables";
         std::filesystem::create_directories(data);
-        home.write(std::filesystem::relative(game / "Interface" / "AddOns" / "VelmoraCompanion" /
+        home.write(std::filesystem::relative(game() / "Interface" / "AddOns" / "VelmoraCompanion" /
                                                  "VelmoraCompanion.toc",
                                              home.path()),
                    "## Interface: 20504\n## Title: Velmora Companion\nVelmoraCompanion.lua\n");
@@ -157,6 +166,9 @@ protected:
             {VELMORA_SVGEN, "--size", "realistic", "--seed", "7", "-o", (data / "VelmoraCompanion.lua").string()});
         ASSERT_EQ(generated.exitCode, 0) << generated.err;
     }
+
+    // Not "World of Warcraft" and in no Wine prefix, so only set-up finds it.
+    std::filesystem::path game() const { return home.path() / "Downloads" / "TBC Client" / "_anniversary_"; }
 
     Environment environment() const {
         const auto dir = home.path().string();
@@ -183,6 +195,8 @@ protected:
         json toMain;
         double pageLoadedMs = 0;
         double mainPaintedMs = 0;
+        // From the page's own clock: when it began loading, after the process start.
+        double navigationMs = 0;
     };
 
     // Starts the program and walks it to the main layout; times count from
@@ -190,6 +204,8 @@ protected:
     Start startToMainLayout() {
         Start start;
         const auto began = Clock::now();
+        const double beganEpochMs =
+            std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
         probe = std::make_unique<Child>(std::vector<std::string>{VELMORA_WINDOW_PROBE}, environment());
         EXPECT_TRUE(probe->started());
         auto ready = probe->readLine(kStep);
@@ -199,9 +215,29 @@ protected:
         }
         start.pageLoadedMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
         pid = json::parse(*ready).value("pid", 0);
-        start.toMain = script(kToMainLayout);
+        start.toMain = script(std::string("const mayBrowse = true;") + kToMainLayout);
+        if (start.toMain.value("browse", false)) {
+            chooseGameFolder();
+            auto rest = script(std::string("const mayBrowse = false;") + kToMainLayout);
+            for (const auto& label : rest["pressed"]) start.toMain["pressed"].push_back(label);
+            rest["pressed"] = start.toMain["pressed"];
+            rest["browsed"] = true;
+            start.toMain = rest;
+        }
         start.mainPaintedMs = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        start.navigationMs = start.toMain.value("navigationStart", beganEpochMs) - beganEpochMs;
         return start;
+    }
+
+    // Answers the folder chooser that set-up's "Browse" opened with the game folder.
+    void chooseGameFolder() {
+        json answered;
+        for (int attempt = 0; attempt < 400; ++attempt) {
+            answered = command("chooser " + game().string());
+            if (answered.value("ok", false)) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(answered.value("value", ""), "Select WoW Installation Folder") << answered.dump();
     }
 
     json command(const std::string& line) {
@@ -250,13 +286,17 @@ protected:
     int pid = 0;
 };
 
-TEST_F(PageWindowTest, FirstStartReachesTheMainLayoutAndTheNextStartGoesStraightThere) {
+TEST_F(PageWindowTest, FirstStartGoesThroughSetUpToTheMainLayoutAndTheNextStartStraightThere) {
     testing::FakeTrayHost tray(bus.address());
 
+    // Set-up does not find the game, the player browses to it, set-up is ready,
+    // then the welcome and the tour.
     auto first = startToMainLayout();
     ASSERT_EQ(first.toMain.value("main", false), true) << first.toMain.dump() << "\n" << probe->errors();
+    EXPECT_EQ(first.toMain.value("browsed", false), true) << first.toMain.dump();
+    EXPECT_EQ(first.toMain["pressed"], json::parse(R"(["Launch Velmora", "Get Started"])")) << first.toMain.dump();
     std::printf("[page-window] first start: page loaded after %.0f ms, main layout painted after %.0f ms "
-                "(buttons pressed: %s)\n",
+                "(set-up with the folder chooser, welcome: %s)\n",
                 first.pageLoadedMs, first.mainPaintedMs, first.toMain["pressed"].dump().c_str());
 
     auto main = script(kCloseTourAndCheck);
@@ -271,13 +311,13 @@ TEST_F(PageWindowTest, FirstStartReachesTheMainLayoutAndTheNextStartGoesStraight
     EXPECT_EQ(command("shot " + artifacts + "/window-main-layout.png").value("ok", false), true);
     quit();
 
-    // The welcome and the tour are done: the page goes straight to the main layout.
+    // The game folder is stored, the welcome and the tour are done: straight to the main layout.
     auto second = startToMainLayout();
     ASSERT_EQ(second.toMain.value("main", false), true) << second.toMain.dump() << "\n" << probe->errors();
     EXPECT_EQ(second.toMain["pressed"], json::array()) << "the onboarding was not kept";
-    std::printf("[page-window] cold start: page loaded after %.0f ms, main layout painted after %.0f ms "
-                "(%d ms of it in the page)\n",
-                second.pageLoadedMs, second.mainPaintedMs, second.toMain.value("sincePageStart", 0));
+    std::printf("[page-window] cold start: the page began loading after %.0f ms, the window reported it loaded "
+                "after %.0f ms, main layout painted after %.0f ms\n",
+                second.navigationMs, second.pageLoadedMs, second.mainPaintedMs);
     RecordProperty("cold_start_ms", std::to_string(static_cast<long>(second.mainPaintedMs)));
     std::this_thread::sleep_for(2s);
     reportMemory("cold_start");

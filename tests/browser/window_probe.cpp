@@ -2,6 +2,7 @@
 // environment, the page built into the executable), plus a line protocol on
 // stdin for the page-flow test: each command answers one JSON line on stdout.
 //   js <JSON text>   runs the text as an async function in the page
+//   chooser <folder> answers the open folder chooser (fails while it is not ready)
 //   shot <path>      saves the screen as PNG
 //   quit             quits as the tray's "Quit" does
 #include <iostream>
@@ -43,6 +44,10 @@ void execute(App& app, shell::TestDriver& driver, const std::string& line) {
             if (result) reply({{"ok", true}, {"value", json::parse(*result, nullptr, false)}});
             else reply({{"ok", false}, {"error", result.error().message()}});
         });
+    } else if (command == "chooser") {
+        auto title = driver.answerFolderChooser(rest);
+        if (title) reply({{"ok", true}, {"value", *title}});
+        else reply({{"ok", false}, {"error", title.error().message()}});
     } else if (command == "shot") {
         auto saved = driver.screenshot(rest);
         if (saved) reply({{"ok", true}});
