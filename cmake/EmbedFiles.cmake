@@ -2,7 +2,10 @@
 # Writes a source whose function `velmora::<name>()` answers the files as
 # EmbeddedFile records ("/relative/path", bytes). The assembler copies each file
 # with .incbin, which stays fast for large files; the object is rebuilt when a
-# file changes.
+# file changes. The source is rewritten only when its text changes.
+#
+# In script mode (cmake -P) only the source is written: the caller makes the
+# object depend on whatever produced the files.
 function(velmora_embed_files output)
   cmake_parse_arguments(E "" "FUNCTION;BASE" "FILES" ${ARGN})
   set(asm "")
@@ -35,5 +38,7 @@ std::span<const EmbeddedFile> ${E_FUNCTION}() {
 ${body}}
 }  // namespace velmora
 " @ONLY)
-  set_source_files_properties(${output} PROPERTIES OBJECT_DEPENDS "${E_FILES}")
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_source_files_properties(${output} PROPERTIES OBJECT_DEPENDS "${E_FILES}")
+  endif()
 endfunction()

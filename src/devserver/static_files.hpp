@@ -10,9 +10,8 @@ struct StaticFile {
     std::string_view body;
 };
 
-// The page's file for a request path, then the icons; a path without an
-// extension is a route of the single-page front end and gets its index.
-// False when there is no such file.
+// The page's file for a request path ("/" is its index.html). False when the
+// page has no such file.
 bool findStaticFile(std::string_view path, StaticFile& file);
 
 }  // namespace velmora::devserver

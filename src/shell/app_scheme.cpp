@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <libsoup/soup.h>
+
 #include "shell/embedded_files.hpp"
 #include "shell/gobject_ptr.hpp"
 
@@ -26,6 +28,10 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->data.size())));
     std::string type(mimeTypeFor(file->path));
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    // The page's fetch() sees only these headers, not the content type above.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -39,8 +45,11 @@ bool isAppURI(std::string_view uri) {
 void registerAppScheme(WebKitWebContext* context) {
     std::string scheme(kAppScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+    // The page's module scripts and its fetch() of data files are CORS
+    // requests; WebKit makes them only to a secure, CORS-enabled scheme.
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 }  // namespace velmora::shell

@@ -13,15 +13,7 @@ const EmbeddedFile* findEmbedded(std::span<const EmbeddedFile> files, std::strin
     return nullptr;
 }
 
-const EmbeddedFile* findPageFile(std::string_view path) {
-    if (auto* file = findEmbedded(pageFiles(), path)) return file;
-    if (auto* file = findEmbedded(iconFiles(), path)) return file;
-    auto slash = path.rfind('/');
-    if (path.find('.', slash == std::string_view::npos ? 0 : slash) == std::string_view::npos) {
-        return findEmbedded(pageFiles(), "/index.html");
-    }
-    return nullptr;
-}
+const EmbeddedFile* findPageFile(std::string_view path) { return findEmbedded(pageFiles(), path); }
 
 std::string_view mimeTypeFor(std::string_view path) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> types{{

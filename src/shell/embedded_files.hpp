@@ -14,7 +14,7 @@ struct EmbeddedFile {
     std::string_view data;
 };
 
-// The page: the built front end when it exists, else the placeholder page.
+// The page: the built front end (frontend/), index.html and its assets.
 std::span<const EmbeddedFile> pageFiles();
 // The application icon: "/velmora.svg" and "/velmora-<size>.png" for 16 to 256.
 std::span<const EmbeddedFile> iconFiles();
@@ -22,10 +22,9 @@ std::span<const EmbeddedFile> iconFiles();
 // The file at `path` ("/" means "/index.html"), or nullptr.
 const EmbeddedFile* findEmbedded(std::span<const EmbeddedFile> files, std::string_view path);
 
-// What the window and the developer server serve at `path`: the page's
-// files, then the icons (the page may show the emblem); a path without
-// extension is a route of the single-page front end, so its index. nullptr
-// when there is no such file.
+// What the window and the developer server serve at `path`: exactly the
+// page's files ("/" is its index.html); the page routes inside itself, so any
+// other path is nullptr.
 const EmbeddedFile* findPageFile(std::string_view path);
 
 // The Content-Type for a file name by its extension.

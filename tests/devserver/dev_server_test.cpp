@@ -175,15 +175,39 @@ TEST_F(DevServerTest, PageIsServedAtTheRoot) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(res->body.find("<title>Velmora</title>"), std::string::npos);
+    EXPECT_NE(res->body.find("<div id=\"root\">"), std::string::npos);
+    auto index = server.client().Get("/index.html");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->body, res->body);
 
-    auto route = server.client().Get("/inventory");  // a route of the page itself
-    ASSERT_TRUE(route);
-    EXPECT_EQ(route->status, 200);
-    EXPECT_EQ(route->body, res->body);
-    auto icon = server.client().Get("/velmora.svg");
-    ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->status, 200);
-    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/svg+xml");
+    // The module script the index names (Vite names it by its content).
+    auto at = res->body.find("src=\"./assets/");
+    ASSERT_NE(at, std::string::npos) << res->body;
+    at += std::string_view("src=\".").size();
+    auto script = server.client().Get(res->body.substr(at, res->body.find('"', at) - at));
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_FALSE(script->body.empty());
+    auto items = server.client().Get("/items.json");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->status, 200);
+    EXPECT_EQ(items->get_header_value("Content-Type"), "application/json");
+}
+
+TEST_F(DevServerTest, OnlyThePagesOwnFilesAreServed) {
+    // The page routes inside itself: no path falls back to its index.
+    for (const char* path : {"/inventory", "/assets", "/assets/", "/velmora.svg", "/index.htm", "/src/main.tsx",
+                             "/assets/../index.html", "/%2e%2e/CMakeCache.txt", "/../../etc/passwd"}) {
+        SCOPED_TRACE(path);
+        RawConnection conn(server.port());
+        ASSERT_TRUE(conn.send(getRequest(server.port(), path)));
+        auto answer = conn.readUntil("\r\n\r\n");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 404") || answer.starts_with("HTTP/1.1 400")) << answer;
+    }
+    auto posted = server.client().Post("/", "{}", "application/json");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 404);
 }
 
 TEST_F(DevServerTest, BodiesAndQueriesReadLeniently) {

@@ -1,6 +1,8 @@
 // The real window under a private X server: the page's bridge, events, the
 // close and quit rules, the tray, the folder chooser and a screenshot.
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,29 +272,81 @@ TEST_F(WindowTest, SelectDirectoryShowsTheFolderChooser) {
     }
 }
 
-TEST_F(WindowTest, ScreenshotShowsThePageOnTheWindowBackground) {
+TEST_F(WindowTest, PageModulesDataFilesAndBridgeLoadFromTheAppScheme) {
     start();
-    // The page has painted once the call list is filled in.
-    script("while (!document.querySelector('#operations li')) await new Promise((r) => setTimeout(r, 50)); "
-           "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+    // The page's module scripts (top-level await included) have run once
+    // React has filled the root; a module that failed to load leaves it empty.
+    auto loaded = script(R"(
+        while (!document.querySelector('#root')?.childElementCount) await new Promise((r) => setTimeout(r, 50));
+        const items = await fetch('/items.json');
+        const module = document.querySelector('script[type="module"]');
+        return {
+          origin: location.origin,
+          moduleSrc: module ? module.src : null,
+          itemsStatus: items.status,
+          itemsType: items.headers.get('Content-Type'),
+          itemsBytes: (await items.text()).length,
+          bridge: typeof window.velmora?.call,
+        };)");
+    EXPECT_EQ(loaded["origin"], "velmora://app") << loaded.dump();
+    EXPECT_TRUE(loaded["moduleSrc"].is_string() &&
+                loaded["moduleSrc"].get<std::string>().starts_with("velmora://app/assets/"))
+        << loaded.dump();
+    EXPECT_EQ(loaded["itemsStatus"], 200);
+    EXPECT_EQ(loaded["itemsType"], "application/json");
+    EXPECT_GT(loaded["itemsBytes"].get<int64_t>(), 0);
+    EXPECT_EQ(loaded["bridge"], "function");
+    // Another path of the app scheme is no page file: the fetch fails.
+    auto missing = script("try { await fetch('/inventory'); return 'loaded'; } catch { return 'failed'; }");
+    EXPECT_EQ(missing, "failed");
+}
+
+TEST_F(WindowTest, ScreenshotShowsThePageRendered) {
+    start();
+    // Once the page shows text, it has painted more than its background.
+    auto page = script(R"(
+        while (!document.body.innerText.trim()) await new Promise((r) => setTimeout(r, 50));
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return { background: getComputedStyle(document.body).backgroundColor,
+                 width: window.innerWidth, height: window.innerHeight };)");
+    // "rgb(r, g, b)"
+    std::array<int, 3> background{};
+    std::string backgroundText = page.value("background", "");
+    ASSERT_EQ(std::sscanf(backgroundText.c_str(), "rgb(%d, %d, %d)", &background[0], &background[1], &background[2]),
+              3)
+        << page.dump();
     std::string path = VELMORA_SCREENSHOT;
-    // The X server shows the paint a little after the page has drawn it.
-    std::array<int, 3> colour{};
+    // The X server shows the paint a little after the page has drawn it. In
+    // the window (at the screen's origin, there is no window manager) the
+    // page's background fills much of the view and its text stands out on it.
+    int onBackground = 0, text = 0, total = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         ASSERT_EQ(command("shot " + path)["ok"], true);
         GError* error = nullptr;
         GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), &error);
         ASSERT_NE(shot, nullptr) << (error ? error->message : "");
-        // A point of the window below the page's content.
         int stride = gdk_pixbuf_get_rowstride(shot);
         int channels = gdk_pixbuf_get_n_channels(shot);
-        const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 760 * stride + 1200 * channels;
-        colour = {pixel[0], pixel[1], pixel[2]};
+        int width = std::min(gdk_pixbuf_get_width(shot), page.value("width", 0));
+        int height = std::min(gdk_pixbuf_get_height(shot), page.value("height", 0));
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        onBackground = text = total = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const guchar* p = pixels + y * stride + x * channels;
+                int distance = std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) +
+                               std::abs(p[2] - background[2]);
+                ++total;
+                if (distance == 0) ++onBackground;
+                if (distance > 150) ++text;
+            }
+        }
         g_object_unref(shot);
-        if (colour == std::array<int, 3>{0x1B, 0x26, 0x36}) break;
+        if (onBackground > total / 4 && text > 1000) break;
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_EQ(colour, (std::array<int, 3>{0x1B, 0x26, 0x36})) << "the window's background colour 1B2636";
+    EXPECT_GT(onBackground, total / 4) << "the page's background " << backgroundText << " fills the window";
+    EXPECT_GT(text, 1000) << "the page's text stands out on its background, not a blank page";
 }
 
 }  // namespace
