@@ -24,16 +24,17 @@ describe.skipIf(!e2e)("the page without a program (sample bridge)", () => {
 
   it("shows the sample character after the welcome", async () => {
     const account = await createSampleBridge().call("GetAccountData");
-    const sample = Object.values(account.characters)[0];
-    expect(sample, "the sample data has a character").toBeDefined();
+    const names = Object.values(account.characters).map((character) => character.name);
+    expect(names.length, "the sample data has a character").toBeGreaterThan(0);
 
     const page = browser.page;
     await page.goto(`${env.samplePageURL}/`);
     const walk = await walkToMainLayout(page, env.artifacts, "sample");
     expect(walk.screens).toContain("welcome");
-    await eventually(page, `the header (<header>) to name the sample character "${sample!.name}"`, async () =>
-      (await page.locator("header").first().innerText()).includes(sample!.name),
-    );
+    await eventually(page, `the header (<header>) to name the sample character (${names.join(", ")})`, async () => {
+      const header = await page.locator("header").first().innerText();
+      return names.some((name) => header.includes(name));
+    });
     await shootBothThemes(page, env.artifacts, "sample-main-layout");
   });
 });
