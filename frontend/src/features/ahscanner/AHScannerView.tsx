@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { BadgePercent, Coins, PackageOpen, Search, SearchX, X } from "lucide-react";
+import type { AHItem } from "@/bridge";
 import { useAppStore } from "@/state/appStore";
 import { useCrowdStore } from "@/state/crowdStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
@@ -18,6 +19,7 @@ import {
   marketRows,
   nextSort,
   sortRows,
+  type MarketRow,
   type SortDirection,
   type SortKey,
 } from "./market";
@@ -33,6 +35,18 @@ const CHAT_WIDTH = { min: 280, max: 500, initial: 320 };
 const CHAT_SUGGESTIONS = ["What to farm?", "Crafting profits", "Phase prep", "Flip opportunities"] as const;
 
 type Mode = "market" | "deals";
+
+// The rows of a scan outlive the view, so coming back to the tab does not rebuild them.
+const rowsOfScan = new WeakMap<object, MarketRow[]>();
+function cachedRows(items: Record<string, AHItem> | undefined): MarketRow[] {
+  if (!items) return [];
+  let rows = rowsOfScan.get(items);
+  if (!rows) {
+    rows = marketRows(items);
+    rowsOfScan.set(items, rows);
+  }
+  return rows;
+}
 
 export default function AHScannerView() {
   const ahPrices = useAppStore((s) => s.accountData?.ahPrices);
@@ -61,7 +75,7 @@ export default function AHScannerView() {
   }, [realm, fetchCrowdPrices]);
 
   // Everything derived from the scan is computed once per scan, not per keystroke.
-  const rows = useMemo(() => marketRows(items), [items]);
+  const rows = useMemo(() => cachedRows(items), [items]);
   const byId = useMemo(() => new Map(rows.map((r) => [r.id, r])), [rows]);
   const categoryList = useMemo(() => categoriesOf(rows), [rows]);
   const crowdById = useMemo(() => crowdIndex(crowd?.items), [crowd]);
