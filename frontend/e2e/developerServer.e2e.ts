@@ -3,11 +3,12 @@
 // the theme and an advisor question in the same browser. The tests run in
 // order and build on each other, as a player's session would.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Page } from "playwright-core";
+import type { Page, Request } from "playwright-core";
 import { button, eventually, openBrowser, shootBothThemes, sidebar, walkToMainLayout } from "./support/browser";
 import type { TestBrowser } from "./support/browser";
 import {
   LONG_TASK_OBSERVER,
+  busiestFunctions,
   initialDownload,
   kilobytes,
   longTasks,
@@ -144,17 +145,42 @@ describe.skipIf(!e2e)("the page against velmora --dev-server", () => {
     expect(download.files.length, "index.html loads scripts").toBeGreaterThan(0);
 
     // The start of a player who has been here before: straight to the main layout.
-    await page.reload();
-    const mainLayoutAt = await page.waitForFunction(
-      () => document.querySelector('[data-tour="sidebar"]') && Math.round(performance.now()),
-      undefined,
-      { timeout: 30_000, polling: "raf" },
+    const reloadToMainLayout = async () => {
+      await page.reload();
+      const shown = await page.waitForFunction(
+        () => document.querySelector('[data-tour="sidebar"]') && Math.round(performance.now()),
+        undefined,
+        { timeout: 30_000, polling: "raf" },
+      );
+      const shownAfterMs = await shown.jsonValue();
+      await page.waitForTimeout(1500);
+      return shownAfterMs;
+    };
+    const calls: { path: string; startedAt: number; tookMs: number }[] = [];
+    const timeCall = (request: Request) => {
+      const path = new URL(request.url()).pathname;
+      const timing = request.timing();
+      if (path.startsWith("/api/") && path !== "/api/events")
+        calls.push({ path, startedAt: timing.startTime, tookMs: Math.round(timing.responseEnd) });
+    };
+    page.on("requestfinished", timeCall);
+    const mainLayoutShownAfterMs = await reloadToMainLayout();
+    page.off("requestfinished", timeCall);
+    const origin = await page.evaluate(() => performance.timeOrigin);
+    report(env.artifacts, "chromium_start_up", { mainLayoutShownAfterMs, longTasks: await longTasks(page) });
+    report(
+      env.artifacts,
+      "chromium_start_up_calls",
+      calls
+        .sort((a, b) => a.startedAt - b.startedAt)
+        .map((call) => `${call.path} at ${Math.round(call.startedAt - origin)} ms took ${call.tookMs} ms`),
     );
-    await page.waitForTimeout(1500);
-    report(env.artifacts, "chromium_start_up", {
-      mainLayoutShownAfterMs: await mainLayoutAt.jsonValue(),
-      longTasks: await longTasks(page),
-    });
     report(env.artifacts, "chromium_scripts_and_styles_loaded", await scriptsAndStylesLoaded(page));
+
+    // Once more under the profiler, which slows the page down, for where the time goes.
+    const busiest = await busiestFunctions(page, async () => {
+      await reloadToMainLayout();
+    });
+    report(env.artifacts, "chromium_start_up_busiest_functions", busiest);
   });
 });

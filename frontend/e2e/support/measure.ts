@@ -72,13 +72,15 @@ export async function initialDownload(base: string): Promise<DownloadSize> {
   };
 }
 
-/** Every JavaScript and CSS response the page received so far (from the resource timing list). */
+/** Every JavaScript and CSS file the page loaded since it began loading, with when it was asked for and received. */
 export async function scriptsAndStylesLoaded(page: Page): Promise<string[]> {
   return page.evaluate(() =>
-    performance
-      .getEntriesByType("resource")
-      .map((entry) => new URL(entry.name).pathname)
-      .filter((name) => /\.(m?js|css)$/.test(name)),
+    (performance.getEntriesByType("resource") as PerformanceResourceTiming[])
+      .filter((entry) => /\.(m?js|css)$/.test(new URL(entry.name).pathname))
+      .map(
+        (entry) =>
+          `${new URL(entry.name).pathname} ${Math.round(entry.startTime)} → ${Math.round(entry.responseEnd)} ms`,
+      ),
   );
 }
 
@@ -98,4 +100,46 @@ export function report(artifacts: string, key: string, figures: unknown): void {
 
 export function kilobytes(bytes: number): string {
   return `${(bytes / 1024).toFixed(1)} KB`;
+}
+
+interface ProfileNode {
+  id: number;
+  callFrame: { functionName: string; url: string; lineNumber: number };
+}
+interface Profile {
+  nodes: ProfileNode[];
+  samples?: number[];
+  timeDeltas?: number[];
+}
+
+/**
+ * Runs `action` under Chromium's sampling profiler and names the functions
+ * that took the most main-thread time (self time), to say where long tasks
+ * come from.
+ */
+export async function busiestFunctions(page: Page, action: () => Promise<void>, count = 12): Promise<string[]> {
+  const session = await page.context().newCDPSession(page);
+  await session.send("Profiler.enable");
+  await session.send("Profiler.setSamplingInterval", { interval: 500 });
+  await session.send("Profiler.start");
+  await action();
+  const { profile } = (await session.send("Profiler.stop")) as unknown as { profile: Profile };
+  await session.detach();
+
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  const selfMs = new Map<string, number>();
+  const samples = profile.samples ?? [];
+  const deltas = profile.timeDeltas ?? [];
+  for (let i = 0; i < samples.length; ++i) {
+    const frame = nodes.get(samples[i]!)?.callFrame;
+    if (!frame) continue;
+    const file = frame.url ? frame.url.slice(frame.url.lastIndexOf("/") + 1) : "";
+    const name = `${frame.functionName || "(anonymous)"}${file ? ` ${file}:${frame.lineNumber + 1}` : ""}`;
+    selfMs.set(name, (selfMs.get(name) ?? 0) + (deltas[i] ?? 0) / 1000);
+  }
+  return [...selfMs.entries()]
+    .filter(([name]) => name !== "(idle)" && name !== "(program)")
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([name, ms]) => `${ms.toFixed(0)} ms ${name}`);
 }
