@@ -24,17 +24,6 @@ int64_t localDaysBefore(int64_t now, int days) {
     return static_cast<int64_t>(moved);
 }
 
-// The timestamp index reads every snapshot of the window (the characters'
-// too), the character index every total ever recorded; measured on a year of
-// history the first wins for windows under about a quarter of the history.
-bool windowIsShort(sqlite3* db, int64_t now, int64_t cutoff) {
-    auto oldest = Statement::prepare(db, "SELECT MIN(timestamp) FROM gold_snapshots");
-    if (!oldest) return false;
-    auto row = oldest->step();
-    if (!row || !*row) return false;
-    return (now - cutoff) * 4 < now - oldest->integer(0);
-}
-
 }  // namespace
 
 Status Database::RecordGoldSnapshot(std::span<const CharacterGold> characters, int64_t totalGold) {
@@ -45,12 +34,12 @@ Status Database::RecordGoldSnapshot(std::span<const CharacterGold> characters, i
 
     auto transaction = Transaction::begin(*db);
     if (!transaction) return fail(transaction.error());
-    // "Newest row older than 300 s" is asked as "no row in the last 300 s",
-    // which the timestamp index answers without visiting the character's
-    // whole history.
+    // "Newest row older than 300 s" is asked as "no row in the last 300 s":
+    // one seek into the character's own rows, so the rows this transaction
+    // has just written for other characters are never visited.
     auto recent = Statement::prepare(*db,
-                                     "SELECT EXISTS (SELECT 1 FROM gold_snapshots INDEXED BY idx_gold_timestamp "
-                                     "WHERE timestamp >= ?1 AND character = ?2)");
+                                     "SELECT EXISTS (SELECT 1 FROM gold_snapshots "
+                                     "INDEXED BY idx_gold_character_timestamp WHERE character = ?2 AND timestamp >= ?1)");
     if (!recent) return fail(recent.error());
     auto insert = Statement::prepare(*db, "INSERT INTO gold_snapshots (timestamp, character, gold) VALUES (?1, ?2, ?3)");
     if (!insert) return fail(insert.error());
@@ -77,13 +66,12 @@ Result<std::vector<GoldSnapshot>> Database::GetGoldHistory(int days) {
     auto db = impl_->db();
     if (!db) return fail(db.error());
 
-    auto select = Statement::prepare(*db, windowIsShort(*db, now, cutoff)
-                                              ? "SELECT id, timestamp, character, gold FROM gold_snapshots "
-                                                "INDEXED BY idx_gold_timestamp WHERE character = ?1 AND timestamp > ?2 "
-                                                "ORDER BY timestamp ASC, id ASC"
-                                              : "SELECT id, timestamp, character, gold FROM gold_snapshots "
-                                                "INDEXED BY idx_gold_character WHERE character = ?1 AND timestamp > ?2 "
-                                                "ORDER BY timestamp ASC, id ASC");
+    // The index holds the row id after the timestamp, so the rows come in
+    // the answer's order without a sort.
+    auto select = Statement::prepare(*db,
+                                     "SELECT id, timestamp, character, gold FROM gold_snapshots "
+                                     "INDEXED BY idx_gold_character_timestamp WHERE character = ?1 AND timestamp > ?2 "
+                                     "ORDER BY timestamp ASC, id ASC");
     if (!select) return fail(select.error());
     select->bind(1, kTotalCharacter).bind(2, cutoff);
     std::vector<GoldSnapshot> history;

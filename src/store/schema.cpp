@@ -14,6 +14,8 @@ CREATE TABLE IF NOT EXISTS gold_snapshots (
 );
 CREATE INDEX IF NOT EXISTS idx_gold_timestamp ON gold_snapshots(timestamp);
 CREATE INDEX IF NOT EXISTS idx_gold_character ON gold_snapshots(character);
+-- One character's newest snapshot, and the totals of a window, in one seek.
+CREATE INDEX IF NOT EXISTS idx_gold_character_timestamp ON gold_snapshots(character, timestamp);
 
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,

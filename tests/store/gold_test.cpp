@@ -2,6 +2,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "store_fixture.hpp"
@@ -60,6 +61,45 @@ TEST_F(StoreTest, SnapshotIsAllOrNothing) {
     raw.exec("DROP TRIGGER refuse");
     ASSERT_TRUE(db->RecordGoldSnapshot(kThree, 1));
     EXPECT_EQ(rows(raw), 4);
+}
+
+TEST_F(StoreTest, AnEarlierFileGainsTheSnapshotIndexAndKeepsItsHistory) {
+    std::filesystem::create_directories(dbFile().parent_path());
+    const int64_t start = clock.now();
+    {
+        RawFile old(dbFile());
+        old.exec(
+            "CREATE TABLE gold_snapshots (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL, "
+            "character TEXT NOT NULL, gold INTEGER NOT NULL)");
+        old.exec("CREATE INDEX idx_gold_timestamp ON gold_snapshots(timestamp)");
+        old.exec("CREATE INDEX idx_gold_character ON gold_snapshots(character)");
+        old.exec("INSERT INTO gold_snapshots (timestamp, character, gold) VALUES (" + std::to_string(start - 10) +
+                 ", 'Thrall-Gehennas', 7), (" + std::to_string(start - 10) + ", '_total_', 7)");
+    }
+    open();
+    RawFile raw(dbFile());
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM sqlite_master WHERE name = 'idx_gold_character_timestamp'"), 1);
+    // The character recorded 10 s ago is throttled; the two new ones are not.
+    ASSERT_TRUE(db->RecordGoldSnapshot(kThree, 1'250'010));
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM gold_snapshots WHERE character = 'Thrall-Gehennas'"), 1);
+    EXPECT_EQ(rows(raw), 2 + 3);
+    auto history = db->GetGoldHistory(1).value();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].Gold, 7);
+    EXPECT_EQ(history[1].Gold, 1'250'010);
+}
+
+TEST_F(StoreTest, ManyCharactersInOneCallAreEachRecordedOnce) {
+    open();
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2000; ++i) keys.push_back("Char" + std::to_string(i) + "-Realm");
+    std::vector<CharacterGold> gold;
+    for (const auto& key : keys) gold.push_back({key, 5});
+    ASSERT_TRUE(db->RecordGoldSnapshot(gold, 10'000));
+    clock.advance(30);
+    ASSERT_TRUE(db->RecordGoldSnapshot(gold, 10'000));
+    RawFile raw(dbFile());
+    EXPECT_EQ(rows(raw), 2000 + 2);
 }
 
 class ZoneGuard {

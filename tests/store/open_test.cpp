@@ -31,7 +31,8 @@ TEST_F(StoreTest, FirstRunCreatesFolderFileTablesAndIndexes) {
     EXPECT_EQ(names(raw, "table"), (std::set<std::string>{"cached_account_data", "cached_ah_prices", "chat_messages",
                                                           "chat_sessions", "gold_snapshots", "settings"}));
     EXPECT_EQ(names(raw, "index"), (std::set<std::string>{"idx_chat_messages_session", "idx_chat_sessions_updated",
-                                                          "idx_gold_character", "idx_gold_timestamp"}));
+                                                          "idx_gold_character", "idx_gold_character_timestamp",
+                                                          "idx_gold_timestamp"}));
     EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(raw.integer("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'"), 1);  // AUTOINCREMENT
     EXPECT_EQ(raw.text("SELECT sql FROM sqlite_master WHERE name = 'cached_account_data'").find("CHECK (id = 1)") !=
