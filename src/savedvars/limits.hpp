@@ -16,9 +16,13 @@ struct ReaderLimits {
     uint64_t baseMemoryBytes = uint64_t{64} << 20;
     uint64_t memoryPerFileByte = 8;
     uint64_t maxMemoryBytes = uint64_t{2} << 30;
-    // Wall-clock budget for running the chunk (checked every few thousand
-    // instructions, also inside pcall and in finalisers).
-    std::chrono::milliseconds timeBudget{20000};
+    // Wall-clock budget for compiling and running the chunk: checked while
+    // compiling, every few thousand instructions (inside pcall, xpcall
+    // handlers, coroutines and metamethods too), on allocations, and inside
+    // table.sort's comparisons. The game's own files never get here (they are
+    // read without the interpreter); the largest chunk Lua 5.1 can hold runs
+    // in well under a second.
+    std::chrono::milliseconds timeBudget{5000};
     // Tables nested deeper than this read as empty tables; the data layout
     // itself never goes below depth 6.
     int maxTableDepth = 32;

@@ -32,6 +32,7 @@ struct Budget {
     std::chrono::milliseconds timeBudget{0};
     bool timedOut = false;
     uint32_t growths = 0;
+    uint32_t comparisons = 0;  // of table.sort's default order
 };
 
 // Allocations between two looks at the clock. An instruction can be slow
@@ -131,6 +132,63 @@ end
 xpcall = function(f, handler) return finish(handler, pcall(f)) end
 )";
 
+// Stops the chunk the way the hook does, from inside a C function.
+int timeBudgetExhausted(lua_State* L, Budget& budget) {
+    budget.timedOut = true;
+    lua_sethook(L, budgetHook, LUA_MASKCOUNT, 1);
+    return luaL_error(L, "time budget exhausted");
+}
+
+// table.sort without a comparator compares inside C, where no hook fires, and
+// its quicksort goes quadratic on crafted input. It gets this comparator
+// instead: the same order (metamethods included, the same error messages)
+// with a look at the deadline as often as the hook looks.
+int boundedLess(lua_State* L) {
+    Budget& budget = budgetOf(L);
+    if (budget.timedOut) return timeBudgetExhausted(L, budget);
+    if (++budget.comparisons % kHookInterval == 0 && SteadyClock::now() >= budget.deadline) {
+        return timeBudgetExhausted(L, budget);
+    }
+    lua_pushboolean(L, lua_lessthan(L, 1, 2));
+    return 1;
+}
+
+// The library's sort (upvalue 1) with boundedLess as the default order. The
+// argument checks are made here, where the caller's name for the function
+// is known, with the library's messages; the library's own error gets the
+// caller's position, as when the chunk called it directly.
+int boundedSort(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (lua_isnoneornil(L, 2)) {
+        lua_settop(L, 1);
+        lua_pushcfunction(L, boundedLess);
+    } else {
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_settop(L, 2);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (lua_pcall(L, 2, 0, 0) == 0) return 0;
+    constexpr std::string_view invalidOrder = "invalid order function for sorting";
+    size_t length = 0;
+    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (message != nullptr && std::string_view(message, length) == invalidOrder) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+// Replaces `table`.`name` by `bounded` with the original as its upvalue.
+void wrapField(lua_State* L, const char* table, const char* name, lua_CFunction bounded) {
+    lua_getglobal(L, table);
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, bounded, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
 // Runs protected: opens the allowed libraries and removes every function that
 // reaches files, output or the loader; newproxy, whose finalisers Lua 5.1 runs
 // with hooks switched off; and the pattern functions, which can recurse
@@ -145,11 +203,8 @@ int setUpSandbox(lua_State* L) {
         lua_setglobal(L, name);
     }
     for (const char* name : {"find", "match", "gmatch", "gsub"}) removeField(L, LUA_STRLIBNAME, name);
-    lua_getglobal(L, LUA_STRLIBNAME);
-    lua_getfield(L, -1, "rep");
-    lua_pushcclosure(L, boundedRep, 1);
-    lua_setfield(L, -2, "rep");
-    lua_pop(L, 1);
+    wrapField(L, LUA_STRLIBNAME, "rep", boundedRep);
+    wrapField(L, LUA_TABLIBNAME, "sort", boundedSort);
     if (luaL_loadbuffer(L, kXpcall.data(), kXpcall.size(), "=xpcall") != 0) return lua_error(L);
     lua_call(L, 0, 0);
     return 0;

@@ -3,7 +3,8 @@
 // base (without dofile, loadfile, load, loadstring, print, newproxy), string
 // (without the pattern functions), table and math libraries; memory capped by a custom
 // allocator; running time bounded by an instruction-count hook. Binary
-// (precompiled) chunks are refused. The interpreter is closed when the object
+// (precompiled) chunks are refused; table.sort's default order watches the
+// clock too. The interpreter is closed when the object
 // goes away.
 
 #include <cstdint>

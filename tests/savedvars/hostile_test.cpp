@@ -1,5 +1,8 @@
 // Hostile and broken files end in an error within the bounds, and the next
 // call works normally.
+#include <chrono>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +48,12 @@ TEST(Hostile, EndlessLoopsStopAtTheTimeBudget) {
              "VelmoraDB = {} local t = setmetatable({}, { __lt = function() while true do end end }) "
              "table.sort({ t, t, t })",
              "VelmoraDB = {} while true do local s = string.rep('', 2^31 - 1) .. string.rep('x', 0) end",
+             "VelmoraDB = { (function() while true do end end)() }",
+             "VelmoraDB = { lastSync = (function() repeat until false end)() }",
+             "VelmoraDB = {} for i = 1, math.huge do end",
+             "VelmoraDB = {} for _ in function() return 1 end do end",
+             "VelmoraDB = {} table.foreach({ 1 }, function() while true do end end)",
+             "VelmoraDB = {} tostring(setmetatable({}, { __tostring = function() while true do end end }))",
          }) {
         auto result = readText(text, shortBudget());
         ASSERT_FALSE(result.has_value()) << text;
@@ -53,6 +62,63 @@ TEST(Hostile, EndlessLoopsStopAtTheTimeBudget) {
             << text;
         expectNextCallWorks();
     }
+}
+
+// One sort without a comparator that outlasts the budget: its comparisons
+// stop too, not only the code around the call (sorting two million numbers
+// inside C takes seconds, and crafted input makes it quadratic).
+TEST(Hostile, ASortWithoutComparatorStopsInsideTheSort) {
+    ReaderLimits l;
+    l.timeBudget = std::chrono::milliseconds(300);
+    const auto started = std::chrono::steady_clock::now();
+    auto result =
+        readText("local t = {} for i = 1, 2e6 do t[i] = (i * 7919) % 1000003 end table.sort(t) VelmoraDB = {}", l);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "failed to parse lua file (may be corrupted): evaluation exceeded its time budget of 300 ms");
+    // Both readers ran (readText compares them); each stopped near its budget.
+    EXPECT_LT(took, std::chrono::milliseconds(2 * 300 + 2000));
+    expectNextCallWorks();
+}
+
+TEST(Hostile, SortKeepsItsOrderAndItsErrors) {
+    const auto account = mustRead(R"(
+        local t = { 5, 3, 9, 1 } table.sort(t)
+        local s = { "b", "c", "a" } table.sort(s, function(a, b) return a > b end)
+        local ok, message = pcall(table.sort, { 1, "x" })
+        local bad, why = pcall(function() table.sort(nil) end)
+        local wrong, order = pcall(function() table.sort({ 3, 2, 1, 5, 4, 7, 6 }, function() return true end) end)
+        VelmoraDB = { addonVersion = table.concat(t, ",") .. ";" .. table.concat(s) .. ";" .. tostring(ok) ..
+                                     ";" .. message .. ";" .. why .. ";" .. order })");
+    // The messages Lua 5.1's own table.sort gives.
+    EXPECT_EQ(account.AddonVersion,
+              "1,3,5,9;cba;false;attempt to compare string with number;VelmoraCompanion.lua:5: bad argument #1 to "
+              "'sort' (table expected, got nil);VelmoraCompanion.lua:6: invalid order function for sorting");
+}
+
+// The budget that applies when nothing is set: a looping file ends with the
+// reader's error within it, not after it.
+TEST(Hostile, LoopingFilesEndWithinTheDefaultBudget) {
+    const ReaderLimits defaults;
+    ASSERT_LE(defaults.timeBudget, std::chrono::seconds(5));
+    for (const char* text : {"VelmoraDB = {} while true do end",
+                             "VelmoraDB = { characters = { (function() while true do end end)() } }"}) {
+        velmora::testing::TempDir dir;
+        const auto path = dir.write("VelmoraCompanion.lua", text);
+        const auto started = std::chrono::steady_clock::now();
+        auto result = ParseSavedVariables(path);
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(result.has_value()) << text;
+        EXPECT_EQ(result.error().message(),
+                  "failed to parse lua file (may be corrupted): evaluation exceeded its time budget of " +
+                      std::to_string(defaults.timeBudget.count()) + " ms")
+            << text;
+        // Generous for a loaded machine or a sanitizer build; a budget that
+        // did not fire would take forever.
+        EXPECT_LT(took, defaults.timeBudget + std::chrono::seconds(3)) << text;
+    }
+    expectNextCallWorks();
 }
 
 TEST(Hostile, MemoryBombsStopAtTheMemoryCap) {
