@@ -27,6 +27,7 @@
 #include "core/task_group.hpp"
 #include "discovery/candidates.hpp"
 #include "discovery/installation.hpp"
+#include "loading/account_cache.hpp"
 #include "market/records.hpp"
 #include "model/account.hpp"
 #include "watcher/watcher.hpp"
@@ -149,6 +150,12 @@ public:
     Result<model::AccountData> loadFromCache();
     // The account reduced to the main (or highest-level) character.
     model::AccountData filterToMainCharacter(const model::AccountData& account);
+    // GetAccountData's answer shared instead of copied (the same cloud sync).
+    Result<std::shared_ptr<const model::AccountData>> sharedAccountData();
+    // GetAccountData's answer as its JSON text, shared (the same cloud sync).
+    Result<std::shared_ptr<const std::string>> accountDataJson();
+    // How many times the account's files have been read since start.
+    uint64_t accountLoads() const;
 
     // Inventory and market analytics (app_market.cpp). All but the gold
     // history load the account afresh and answer its failure unchanged.
@@ -203,7 +210,7 @@ public:
 
     // Cloud sync (app_sync.cpp).
     // Starts the automatic sync of a freshly loaded model in the background.
-    void startCloudSync(const model::AccountData& account);
+    void startCloudSync(std::shared_ptr<const model::AccountData> account);
     Result<cloud::SyncStatus> TriggerCloudSync();
     cloud::SyncStatus GetSyncStatus();
 
@@ -310,6 +317,11 @@ private:
     discovery::SearchRoots searchRoots() const;
     // The watcher's action: "data-updated" to the page, one signal queued.
     void onDataFilesChanged();
+
+    // The account in memory with the identity of its files (locks itself).
+    loading::AccountCache accountCache_;
+    // The account as the files (or the cache fallback) give it now.
+    loading::AnswerPtr currentAccount();
 
     mutable std::mutex gameMu_;  // guards wowPath_, searchRoots_, watcherDelays_
     std::string wowPath_;

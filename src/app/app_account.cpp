@@ -4,18 +4,43 @@
 
 namespace velmora {
 
-Result<model::AccountData> App::GetAccountData() {
-    auto account = loadAccountData();
-    if (!account) return account;
+loading::AnswerPtr App::currentAccount() {
+    // The database pointer is part of what the answer depends on: a request
+    // that arrives before start-up has opened it is not answered afterwards.
+    auto database = db();
+    return accountCache_.get({GetWoWPath(), database.get(), nullptr});
+}
+
+Result<std::shared_ptr<const model::AccountData>> App::sharedAccountData() {
+    auto answer = currentAccount();
+    const auto& account = answer->account();
+    if (!account) return std::unexpected(account.error());
     // The background cloud sync of this model (at most one attempt a minute).
     startCloudSync(*account);
-    return account;
+    return *account;
+}
+
+Result<std::shared_ptr<const std::string>> App::accountDataJson() {
+    auto answer = currentAccount();
+    const auto& account = answer->account();
+    if (!account) return std::unexpected(account.error());
+    startCloudSync(*account);
+    return answer->json();
+}
+
+uint64_t App::accountLoads() const { return accountCache_.loads(); }
+
+Result<model::AccountData> App::GetAccountData() {
+    auto account = sharedAccountData();
+    if (!account) return std::unexpected(account.error());
+    return **account;
 }
 
 Result<model::AccountData> App::loadAccountData() {
-    std::string wowPath = GetWoWPath();
-    auto database = db();
-    return loading::loadAccountData({wowPath, database.get(), nullptr});
+    auto answer = currentAccount();
+    const auto& account = answer->account();
+    if (!account) return std::unexpected(account.error());
+    return **account;
 }
 
 Result<model::AccountData> App::loadFromCache() {

@@ -108,6 +108,8 @@ bool App::watching() const {
 }
 
 void App::onDataFilesChanged() {
+    // Before the event: the page's reload must not be answered from memory.
+    accountCache_.invalidate();
     if (!devMode()) emitEvent("data-updated");
     dataUpdated_.trySend();
 }

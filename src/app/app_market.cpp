@@ -1,5 +1,5 @@
-// Inventory and market analytics: each (but the gold history) works on a fresh
-// account model from GetAccountData.
+// Inventory and market analytics: each (but the gold history) works on the
+// account as GetAccountData answers it, shared rather than copied.
 
 #include <algorithm>
 #include <climits>
@@ -12,15 +12,15 @@
 namespace velmora {
 
 Result<std::vector<market::InventorySearchResult>> App::SearchInventory(const std::string& query) {
-    auto account = GetAccountData();
+    auto account = sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    return market::searchInventory(*account, query);
+    return market::searchInventory(**account, query);
 }
 
 Result<std::vector<market::InventoryValuation>> App::GetInventoryValuation() {
-    auto account = GetAccountData();
+    auto account = sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    return market::valueInventory(*account, [](int64_t itemId) {
+    return market::valueInventory(**account, [](int64_t itemId) {
         auto known = items::builtIn().Get(itemId);
         return known ? std::string(known->Name) : std::string();
     });
@@ -38,21 +38,21 @@ Result<std::vector<market::GoldSnapshot>> App::GetGoldHistory(int64_t days) {
 }
 
 Result<std::vector<market::ScanHistoryEntry>> App::GetScanHistory() {
-    auto account = GetAccountData();
+    auto account = sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    return market::scanHistory(*account);
+    return market::scanHistory(**account);
 }
 
 Result<market::ScanHistoryDetail> App::GetScanHistoryDetail(const std::string& date) {
-    auto account = GetAccountData();
+    auto account = sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    return market::scanHistoryDetail(*account, date);
+    return market::scanHistoryDetail(**account, date);
 }
 
 Result<std::vector<market::MarketTrend>> App::GetMarketTrends(int64_t days) {
-    auto account = GetAccountData();
+    auto account = sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    return market::marketTrends(*account, days);
+    return market::marketTrends(**account, days);
 }
 
 }  // namespace velmora

@@ -4,11 +4,12 @@
 
 namespace velmora {
 
-void App::startCloudSync(const model::AccountData& account) {
+void App::startCloudSync(std::shared_ptr<const model::AccountData> account) {
     auto client = apiClient();
     if (!client || client->GetAuthToken().empty()) return;
-    startCloudTask([this, client, account] {
-        cloudSync_.syncToCloud(client.get(), account, [this] { return GetMainCharacter(); });
+    // The model is shared with the requests it answers, never copied.
+    startCloudTask([this, client, account = std::move(account)] {
+        cloudSync_.syncToCloud(client.get(), *account, [this] { return GetMainCharacter(); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/dev_server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,9 +39,29 @@ public:
     }
 };
 
-void write(httplib::Response& res, const Answer& answer) {
+// Bytes of a shared answer handed to the socket per call.
+constexpr size_t sharedSlice = size_t{1} << 20;
+
+void write(httplib::Response& res, Answer&& answer) {
     res.status = answer.status;
-    if (!answer.body.empty() || !answer.contentType.empty()) res.set_content(answer.body, answer.contentType);
+    if (answer.sharedBody) {
+        // Written straight from the shared text; the provider keeps it alive
+        // until the response is gone. Not compressed: the server compresses
+        // only bodies it holds.
+        auto text = std::move(answer.sharedBody);
+        const size_t length = text->size() + 1;
+        res.set_content_provider(length, answer.contentType,
+                                 [text](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= text->size()) return sink.write("\n", 1);
+                                     return sink.write(text->data() + offset,
+                                                       std::min(sharedSlice, text->size() - offset));
+                                 });
+        return;
+    }
+    if (answer.body.empty() && answer.contentType.empty()) return;
+    // Moved, not copied: an answer's text can be large.
+    res.set_content(std::string(), answer.contentType);
+    res.body = std::move(answer.body);
 }
 
 Call toCall(const httplib::Request& req) {
@@ -151,7 +172,7 @@ struct DevServer::Impl {
             answer = Answer::error(500, e.what());
         }
         if (answer.eventStream) return streamEvents(res);
-        write(res, answer);
+        write(res, std::move(answer));
     }
 
     void streamEvents(httplib::Response& res) {

@@ -42,6 +42,13 @@ Answer Answer::json(const nlohmann::json& value) {
     return a;
 }
 
+Answer Answer::sharedJson(std::shared_ptr<const std::string> text) {
+    Answer a;
+    a.contentType = "application/json";
+    a.sharedBody = std::move(text);
+    return a;
+}
+
 Answer Answer::ok() { return json(nlohmann::json{{"ok", true}}); }
 
 Answer Answer::error(int status, std::string_view message) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,12 @@ struct Answer {
     std::string contentType;
     std::string body;
     bool eventStream = false;  // the server streams data-updated events instead
+    // A JSON text owned elsewhere, written as it is and followed by a line
+    // feed instead of being copied into `body` (large answers).
+    std::shared_ptr<const std::string> sharedBody;
 
     static Answer json(const nlohmann::json& value);
+    static Answer sharedJson(std::shared_ptr<const std::string> text);
     static Answer ok();  // {"ok":true}
     // Plain text: the message and a line feed.
     static Answer error(int status, std::string_view message);

@@ -1,13 +1,25 @@
+#include "app/app.hpp"
 #include "devserver/routes.hpp"
 
 namespace velmora::devserver {
+namespace {
+
+// The account's JSON text is kept with the account in memory and goes out as
+// it is: neither decoded into a value nor copied into the answer.
+Answer accountData(const Backend& backend, const Call&) {
+    auto json = backend.app.accountDataJson();
+    if (!json) return Answer::error(500, json.error().message());
+    return Answer::sharedJson(std::move(*json));
+}
+
+}  // namespace
 
 void addAccountRoutes(RouteTable& routes) {
     routes.add("/api/detect-wow-path", Methods::Any, boundField("DetectWoWPath", "path"))
         .add("/api/detect-all-wow-installations", Methods::Any, bound("DetectAllWoWInstallations"))
         .add("/api/wow-path", Methods::Post, boundOkIgnoringFailure("SetWoWPath", bodyTexts({"path"})))
         .add("/api/wow-path", Methods::NotPost, boundField("GetWoWPath", "path"))
-        .add("/api/account-data", Methods::Any, bound("GetAccountData"))
+        .add("/api/account-data", Methods::Any, accountData)
         .add("/api/detected-accounts", Methods::Any, bound("GetDetectedAccounts"))
         .add("/api/main-character", Methods::Post, boundOk("SetMainCharacter", bodyTexts({"charKey"})))
         .add("/api/main-character", Methods::NotPost, boundField("GetMainCharacter", "charKey"));

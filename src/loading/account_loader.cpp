@@ -27,16 +27,27 @@ Result<model::AccountData> loadFromCacheOrError(store::Database* db, Error failu
     return cached;
 }
 
-void cacheAndRecord(store::Database& db, const model::AccountData& account) {
-    if (auto cached = db.CacheAccountData(&account, model::toJson(account)); !cached) {
+bool cache(store::Database& db, const model::AccountData& account, std::string_view json) {
+    if (auto cached = db.CacheAccountData(&account, json); !cached) {
         log::info("Failed to cache account data: {}", cached.error().message());
+        return false;
+    }
+    log::info("Cached account data: {} gold, {} characters", account.TotalGold / 10000, account.Characters.size());
+    return true;
+}
+
+// The cached copy and the snapshots of the files' own valid model.
+void cacheAndRecord(store::Database& db, const model::AccountData& account, const CachedCopy& previous,
+                    LoadOutcome& outcome) {
+    outcome.recordsSnapshots = true;
+    if (previous.account && previous.json && *previous.account == account) {
+        outcome.json = previous.json;
+        outcome.cacheCurrent = true;
     } else {
-        log::info("Cached account data: {} gold, {} characters", account.TotalGold / 10000,
-                  account.Characters.size());
+        outcome.json = std::make_shared<const std::string>(model::toJson(account));
+        outcome.cacheCurrent = cache(db, account, *outcome.json);
     }
-    if (auto recorded = db.RecordGoldSnapshot(account); !recorded) {
-        log::info("Failed to record gold snapshot: {}", recorded.error().message());
-    }
+    recordGoldSnapshots(db, account);
 }
 
 model::AccountData viewOf(const model::AccountData& account, const std::string& key,
@@ -64,35 +75,54 @@ int64_t countCharsWithBags(const model::AccountData& account) {
 }
 
 Result<model::AccountData> loadAccountData(const LoadSources& sources) {
-    auto files = discovery::findAllSavedVariablesFiles(sources.wowPath);
-    if (!files) return loadFromCacheOrError(sources.db, files.error());
+    return loadListedAccount(sources, discovery::findAllSavedVariablesFiles(sources.wowPath)).account;
+}
+
+LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& files,
+                              const CachedCopy& previous) {
+    LoadOutcome outcome;
+    if (!files) {
+        outcome.account = loadFromCacheOrError(sources.db, files.error());
+        return outcome;
+    }
     if (files->empty()) {
-        return loadFromCacheOrError(
+        outcome.account = loadFromCacheOrError(
             sources.db,
             Error("VelmoraCompanion.lua not found - make sure the addon is installed and you've logged in"));
+        return outcome;
     }
 
     auto parsed = discovery::readDataFiles(*files);
     model::AccountData account = mergeAccounts(*files, parsed);
+    parsed.clear();
     if (account.Characters.empty()) {
-        return loadFromCacheOrError(sources.db, Error("no character data found - log into WoW and type /orvane"));
+        outcome.account =
+            loadFromCacheOrError(sources.db, Error("no character data found - log into WoW and type /orvane"));
+        return outcome;
     }
     enrichAuctionItems(account, sources.items ? *sources.items : items::builtIn());
     account.CalculateTotals();
 
-    if (!sources.db) return account;
-    if (isDataValid(account)) {
-        cacheAndRecord(*sources.db, account);
-        return account;
+    if (sources.db && isDataValid(account)) {
+        cacheAndRecord(*sources.db, account, previous, outcome);
+    } else if (sources.db) {
+        log::info("SavedVariables data looks incomplete (gold: {}, chars with bags: {}), checking cache...",
+                  account.TotalGold, countCharsWithBags(account));
+        auto cached = loadFromCache(sources.db);
+        if (cached && isDataValid(*cached)) {
+            log::info("Using cached data (gold: {})", cached->TotalGold);
+            outcome.account = std::move(cached);
+            return outcome;
+        }
     }
-    log::info("SavedVariables data looks incomplete (gold: {}, chars with bags: {}), checking cache...",
-              account.TotalGold, countCharsWithBags(account));
-    auto cached = loadFromCache(sources.db);
-    if (cached && isDataValid(*cached)) {
-        log::info("Using cached data (gold: {})", cached->TotalGold);
-        return cached;
+    outcome.account = std::move(account);
+    return outcome;
+}
+
+void recordGoldSnapshots(store::Database& db, const model::AccountData& account) {
+    if (auto recorded = db.RecordGoldSnapshot(account); !recorded) {
+        log::info("Failed to record gold snapshot: {}", recorded.error().message());
     }
-    return account;
 }
 
 Result<model::AccountData> loadFromCache(store::Database* db) {
