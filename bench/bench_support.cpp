@@ -18,8 +18,6 @@ namespace velmora::bench {
 namespace fs = std::filesystem;
 using tools::GeneratorOptions;
 
-namespace {
-
 // A benchmark without its input measures nothing: stop at once.
 void writeFile(const fs::path& file, std::string_view text) {
     fs::create_directories(file.parent_path());
@@ -31,6 +29,8 @@ void writeFile(const fs::path& file, std::string_view text) {
         std::abort();
     }
 }
+
+namespace {
 
 long residentKiB() {
     long pages = 0, resident = 0;
@@ -89,12 +89,14 @@ const Installation& installation(const std::string& size, Written written) {
     if (auto it = made.find(name); it != made.end()) return it->second;
     Installation inst;
     inst.path = scratchFolder() / name / "World of Warcraft" / "_anniversary_";
-    const int accounts = size == "large" ? 10 : 3;
+    const int accounts = size == "realistic" ? 3 : 10;
     for (int i = 0; i < accounts; ++i) {
         GeneratorOptions options = GeneratorOptions::realistic();
         if (size == "large") {
             options = GeneratorOptions::large();
             options.auctionItems = 8000;
+        } else if (size == "one_large") {
+            options = i == accounts - 1 ? GeneratorOptions::large() : GeneratorOptions::small();
         }
         options.seed = static_cast<uint64_t>(i + 1);
         options.writtenAt = written == Written::Now
@@ -108,6 +110,37 @@ const Installation& installation(const std::string& size, Written written) {
         inst.bytes += text.size();
     }
     return made.emplace(name, std::move(inst)).first->second;
+}
+
+std::string nonLiteral(std::string_view literal, int itemsPerFunction) {
+    // The generator writes the scan's items at two tabs and each item at three.
+    constexpr std::string_view itemsOpen = "\n\t\t[\"items\"] = {\n";
+    constexpr std::string_view itemClose = "\n\t\t\t},\n";
+    constexpr std::string_view itemsClose = "\n\t\t},\n";
+    const size_t open = literal.rfind(itemsOpen);
+    if (open == std::string_view::npos) return std::string(literal);
+    std::string out =
+        "local function merge(parts)\n"
+        "\tlocal all = {}\n"
+        "\tfor _, part in ipairs(parts) do for id, item in pairs(part) do all[id] = item end end\n"
+        "\treturn all\n"
+        "end\n";
+    out.append(literal.substr(0, open));
+    out += "\n\t\t[\"items\"] = merge({ (function() return {\n";
+    size_t at = open + itemsOpen.size();
+    for (int items = 1;; ++items) {
+        const size_t close = literal.find(itemClose, at);
+        const size_t end = literal.find(itemsClose, at);
+        if (close == std::string_view::npos || end < close) {
+            out.append(literal.substr(at, end - at));
+            out += "\n\t\t} end)() }),\n";
+            out.append(literal.substr(end + itemsClose.size()));
+            return out;
+        }
+        out.append(literal.substr(at, close + itemClose.size() - at));
+        at = close + itemClose.size() - 1;  // keep the line feed for the next search
+        if (items % itemsPerFunction == 0) out += "\t\t} end)(), (function() return {";
+    }
 }
 
 double peakGrowthMB(const std::function<void()>& operation) {
