@@ -30,7 +30,7 @@ export function ActionList({ items }: { items: readonly ActionItem[] }) {
           <section key={category} aria-label={category} className="overflow-hidden rounded-xl border border-edge bg-panel">
             <h3 className="flex items-center justify-between border-b border-edge px-4 py-2 font-display text-sm text-ink">
               {category}
-              <span className="text-xs tabular-nums text-ink-faint">{group.length}</span>
+              <span className="font-sans text-xs tabular-nums text-ink-faint">{group.length}</span>
             </h3>
             <ul className="divide-y divide-edge">
               {group.map((item) => (

@@ -177,6 +177,26 @@ describe("Gear Advisor", { timeout: 20_000 }, () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("works the item picker from the keyboard: arrows move through the list, Enter equips", async () => {
+    undoHeight = giveElementsHeight(600);
+    const user = userEvent.setup();
+    await renderPlanner();
+    await user.click(screen.getByTitle("Click to select Trinket 2"));
+    const dialog = screen.getByRole("dialog", { name: "Select Trinket 2" });
+    const search = within(dialog).getByRole("searchbox", { name: "Search items" });
+    await waitFor(() => expect(search).toHaveFocus());
+    await user.type(search, MARTYR.name);
+    await user.keyboard("{ArrowDown}");
+    const list = within(dialog).getByRole("listbox");
+    expect(list).toHaveFocus();
+    const active = document.getElementById(list.getAttribute("aria-activedescendant")!);
+    expect(active).toHaveTextContent(MARTYR.name);
+    expect(within(dialog).getByRole("complementary", { name: "Comparison" })).toHaveTextContent("vs. Empty slot");
+    await user.keyboard("{Enter}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(useGearPlannerStore.getState().equippedItems.TRINKET2?.id).toBe(MARTYR.id);
+  });
+
   it("adds an enchant and a gem with their pickers", async () => {
     const user = userEvent.setup();
     await renderPlanner();

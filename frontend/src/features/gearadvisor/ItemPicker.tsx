@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Search } from "lucide-react";
 import {
@@ -98,10 +98,13 @@ function PickerBody({ slot, onDone }: { slot: GearSlot; onDone: () => void }) {
     if (scroller.current) scroller.current.scrollTop = 0;
   }, [rows]);
 
-  const choose = (entry: SelectorEntry) => {
-    useGearPlannerStore.getState().equipItem(slot, plannerItemOf(entry, slot));
-    onDone();
-  };
+  const choose = useCallback(
+    (entry: SelectorEntry) => {
+      useGearPlannerStore.getState().equipItem(slot, plannerItemOf(entry, slot));
+      onDone();
+    },
+    [slot, onDone],
+  );
 
   const moveTo = (index: number) => {
     const row = rows[index];

@@ -44,42 +44,38 @@ const SlotRow = memo(function SlotRow({ slot }: { slot: GearSlot }) {
           {expanded ? <ChevronDown aria-hidden className="h-4 w-4" /> : <ChevronRight aria-hidden className="h-4 w-4" />}
         </button>
         <span className="w-20 shrink-0 text-xs uppercase tracking-wider text-ink-faint">{label}</span>
-        <button
-          type="button"
-          onClick={() => openItemSelector(slot)}
-          title={item ? `${label}: ${item.name}` : `Click to select ${label}`}
-          className="flex min-w-0 flex-1 items-center gap-2 rounded text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-accent"
-        >
+        <div className="flex min-w-0 flex-1 flex-col">
+          <button
+            type="button"
+            onClick={() => openItemSelector(slot)}
+            title={item ? `${label}: ${item.name}` : `Click to select ${label}`}
+            className="flex min-w-0 items-center gap-2 rounded text-left focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-accent"
+          >
+            {item ? (
+              <>
+                <ItemIcon icon={item.icon} itemId={item.id} size="small" />
+                <span className={`min-w-0 truncate text-sm font-medium ${qualityClass(item.quality)}`}>{item.name}</span>
+                <span className="shrink-0 text-xs tabular-nums text-ink-faint">{`iLvl ${item.itemLevel}`}</span>
+              </>
+            ) : (
+              <>
+                <span aria-hidden className="h-[18px] w-[18px] shrink-0 rounded border border-dashed border-edge" />
+                <span className="text-sm text-ink-muted">Empty</span>
+                <span className="truncate text-xs text-ink-faint">Click to browse</span>
+              </>
+            )}
+          </button>
           {item ? (
-            <>
-              <ItemIcon icon={item.icon} itemId={item.id} size="small" />
-              <span className={`min-w-0 truncate text-sm font-medium ${qualityClass(item.quality)}`}>{item.name}</span>
-              <span className="shrink-0 text-xs tabular-nums text-ink-faint">{`iLvl ${item.itemLevel}`}</span>
-            </>
-          ) : (
-            <>
-              <span aria-hidden className="h-[18px] w-[18px] shrink-0 rounded border border-dashed border-edge" />
-              <span className="text-sm text-ink-muted">Empty</span>
-              <span className="truncate text-xs text-ink-faint">Click to browse</span>
-            </>
-          )}
-        </button>
-        {item ? (
-          <span className="hidden min-w-0 max-w-[40%] shrink items-center gap-1 lg:flex">
-            <EnchantButton slot={slot} item={item} />
-            <GemButtons slot={slot} item={item} />
-          </span>
-        ) : null}
+            <span className="flex min-w-0 items-center gap-1 pl-5">
+              <EnchantButton slot={slot} item={item} />
+              <GemButtons slot={slot} item={item} />
+            </span>
+          ) : null}
+        </div>
         {item ? <span className="w-16 shrink-0 text-right text-xs tabular-nums text-accent">{`${epScore(item, view.specId)} EP`}</span> : null}
         <BisMarker slotLabel={label} info={info} equippedId={item?.id} db={view.db} />
         {item ? <UnequipButton slot={slot} className="opacity-40 group-hover:opacity-100 focus-visible:opacity-100" /> : <span className="w-6 shrink-0" />}
       </div>
-      {item ? (
-        <div className="flex items-center gap-1 px-2 pb-1.5 pl-[7.5rem] lg:hidden">
-          <EnchantButton slot={slot} item={item} />
-          <GemButtons slot={slot} item={item} />
-        </div>
-      ) : null}
       {expanded ? <BisEntries id={panelId} slot={slot} equipped={item} /> : null}
     </li>
   );
