@@ -1,8 +1,6 @@
 // Crowd prices: per realm and faction, aggregated from every contributor's
 // newest report, and the list of realms that have any.
 
-#include <unordered_map>
-
 #include <fmt/format.h>
 
 #include "cloudservice/aggregation.hpp"
@@ -20,40 +18,54 @@ constexpr int64_t kRealmsMaxAge = 60;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// A JSON string: quotes, backslashes and control characters escaped; the
+// texts are valid UTF-8 already (they arrived in JSON).
+void appendString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+// Written directly rather than through a JSON document: a market of tens of
+// thousands of items is answered without a DOM of them.
 std::string buildAnswer(const std::string& realm, const std::string& faction, MarketSnapshot& snapshot,
                         const AggregationRules& rules, int64_t now, int64_t windowDays) {
-    std::unordered_map<int64_t, std::string> names;
-    names.reserve(snapshot.names.size());
-    for (auto& [id, name] : snapshot.names) names.emplace(id, std::move(name));
-
-    json items = json::object();
-    std::vector<ContributorPrice> prices;
-    const auto& reports = snapshot.reports;
-    for (size_t i = 0; i < reports.size();) {
-        const int64_t itemID = reports[i].itemID;
-        prices.clear();
-        for (; i < reports.size() && reports[i].itemID == itemID; ++i) {
-            prices.push_back({reports[i].price, reports[i].scanTime});
-        }
-        const ItemAggregate a = aggregate(prices, rules);
-        auto name = names.find(itemID);
-        items[std::to_string(itemID)] = json{{"item_id", itemID},
-                                             {"item_name", name == names.end() ? std::string() : name->second},
-                                             {"min_price", a.minPrice},
-                                             {"max_price", a.maxPrice},
-                                             {"avg_price", a.avgPrice},
-                                             {"median_price", a.medianPrice},
-                                             {"num_reports", a.reports},
-                                             {"num_contributors", a.contributors},
-                                             {"last_updated", isoTime(a.newest)}};
+    std::string items;
+    items.reserve(snapshot.items.size() * 220);
+    int64_t count = 0;
+    for (auto& item : snapshot.items) {
+        const ItemAggregate a = aggregate(item.prices, rules);
+        if (count++ > 0) items.push_back(',');
+        fmt::format_to(std::back_inserter(items), "\"{0}\":{{\"item_id\":{0},\"item_name\":", item.itemID);
+        appendString(items, item.name);
+        fmt::format_to(std::back_inserter(items),
+                       ",\"min_price\":{},\"max_price\":{},\"avg_price\":{},\"median_price\":{},"
+                       "\"num_reports\":{},\"num_contributors\":{},\"last_updated\":\"{}\"}}",
+                       a.minPrice, a.maxPrice, a.avgPrice, a.medianPrice, a.reports, a.contributors,
+                       isoTime(a.newest));
     }
-    const auto count = static_cast<int64_t>(items.size());
-    return dump(json{{"realm", realm},
-                     {"faction", faction},
-                     {"item_count", count},
-                     {"last_aggregation", isoTime(now)},
-                     {"window_days", windowDays},
-                     {"items", std::move(items)}});
+    std::string out;
+    out.reserve(items.size() + 256);
+    out += "{\"realm\":";
+    appendString(out, realm);
+    out += ",\"faction\":";
+    appendString(out, faction);
+    fmt::format_to(std::back_inserter(out), ",\"item_count\":{},\"last_aggregation\":\"{}\",\"window_days\":{},\"items\":{{",
+                   count, isoTime(now), windowDays);
+    out += items;
+    out += "}}";
+    return out;
 }
 
 Reply answer(std::shared_ptr<const std::string> body, bool cached) {

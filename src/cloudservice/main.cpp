@@ -1,9 +1,7 @@
 // velmora-cloud: the self-hostable Velmora Cloud service.
 
+#include <malloc.h>
 #include <signal.h>
-
-#include <cstdio>
-#include <thread>
 
 #include "cloudservice/run.hpp"
 
@@ -17,5 +15,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // A client that goes away mid-answer must not end the process.
     signal(SIGPIPE, SIG_IGN);
+    // glibc gives each request thread an arena of its own that keeps what a
+    // large answer once needed; a few shared ones keep the memory near its use.
+    mallopt(M_ARENA_MAX, 4);
     return velmora::cloudservice::run(argc, argv, stopSignals);
 }

@@ -134,8 +134,8 @@ public:
 
 private:
     Result<std::string> prepare(std::string_view statement) {
+        if (auto found = prepared_.find(statement); found != prepared_.end()) return found->second;
         std::string key(statement);
-        if (auto found = prepared_.find(key); found != prepared_.end()) return found->second;
         std::string name = fmt::format("s{}", prepared_.size() + 1);
         ResultHandle result(PQprepare(conn_.get(), name.c_str(), key.c_str(), 0, nullptr));
         if (!result) return fail(message(PQerrorMessage(conn_.get())));
@@ -145,7 +145,7 @@ private:
     }
 
     ConnHandle conn_;
-    std::unordered_map<std::string, std::string> prepared_;
+    std::unordered_map<std::string, std::string, StatementHash, std::equal_to<>> prepared_;
 };
 
 Result<std::unique_ptr<PostgresConnection>> connect(const std::string& url) {

@@ -63,6 +63,7 @@ CREATE TABLE markets (
   realm TEXT NOT NULL,
   faction TEXT NOT NULL,
   version INTEGER NOT NULL DEFAULT 0,
+  updated_at INTEGER NOT NULL DEFAULT 0,
   UNIQUE (realm, faction)
 );
 CREATE TABLE market_items (
@@ -165,6 +166,7 @@ CREATE TABLE markets (
   realm TEXT NOT NULL,
   faction TEXT NOT NULL,
   version BIGINT NOT NULL DEFAULT 0,
+  updated_at BIGINT NOT NULL DEFAULT 0,
   UNIQUE (realm, faction)
 );
 CREATE TABLE market_items (

@@ -100,6 +100,12 @@ Result<std::unique_ptr<Pool>> openPool(std::string_view url, int connections);
 // The address without its password, for log lines.
 std::string redactedURL(std::string_view url);
 
+// Hash of statement texts that looks a std::string_view up without copying it.
+struct StatementHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // Runs `body` between BEGIN and COMMIT; anything but success rolls back.
 template <typename F>
 Status transaction(Connection& connection, F&& body) {

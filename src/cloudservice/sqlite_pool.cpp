@@ -119,8 +119,8 @@ public:
 
 private:
     Result<sqlite3_stmt*> prepare(std::string_view statement) {
+        if (auto found = cache_.find(statement); found != cache_.end()) return found->second.get();
         std::string key(statement);
-        if (auto found = cache_.find(key); found != cache_.end()) return found->second.get();
         const std::string text = numberedParameters(statement);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v3(db_.get(), text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
@@ -135,7 +135,7 @@ private:
     Handle db_;
     bool writer_;
     // Declared after the handle: statements are finalized before it closes.
-    std::unordered_map<std::string, StatementHandle> cache_;
+    std::unordered_map<std::string, StatementHandle, StatementHash, std::equal_to<>> cache_;
 };
 
 Result<Handle> openConnection(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 
 #include <fmt/format.h>
@@ -18,6 +19,27 @@ using sql::Param;
 using sql::Row;
 
 namespace {
+
+// An item's row is written again only when its name changes or it was last
+// seen more than an hour before: most syncs repeat what is known.
+constexpr std::string_view kItemChanged =
+    " WHERE (excluded.name <> '' AND excluded.name <> market_items.name)"
+    " OR excluded.last_seen > market_items.last_seen + 3600";
+
+const std::string kSqliteItemUpsert =
+    std::string("INSERT INTO market_items (market_id, item_id, name, last_seen) VALUES ($1, $2, $3, $4) "
+                "ON CONFLICT (market_id, item_id) DO UPDATE SET "
+                "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
+                "last_seen = max(market_items.last_seen, excluded.last_seen)") +
+    std::string(kItemChanged);
+
+const std::string kPostgresItemUpsert =
+    std::string("INSERT INTO market_items (market_id, item_id, name, last_seen) "
+                "SELECT $1::bigint, (e->>0)::bigint, e->>3, $2::bigint FROM jsonb_array_elements($3::jsonb) AS e "
+                "ON CONFLICT (market_id, item_id) DO UPDATE SET "
+                "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
+                "last_seen = GREATEST(market_items.last_seen, excluded.last_seen)") +
+    std::string(kItemChanged);
 
 constexpr std::string_view kAccountColumns = "a.id, a.public_id, a.kind, a.email, a.name, a.picture, a.created_at";
 
@@ -372,9 +394,10 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
             // The market row is locked until commit: syncs of one market take
             // turns, so their item upserts never wait on each other in a circle.
             auto market = db.integer(
-                "INSERT INTO markets (realm, faction, version) VALUES ($1, $2, 1) "
-                "ON CONFLICT (realm, faction) DO UPDATE SET version = markets.version + 1 RETURNING id",
-                {std::string_view(scan.Realm), std::string_view(scan.Faction)});
+                "INSERT INTO markets (realm, faction, version, updated_at) VALUES ($1, $2, 1, $3) "
+                "ON CONFLICT (realm, faction) DO UPDATE SET version = markets.version + 1, "
+                "updated_at = excluded.updated_at RETURNING id",
+                {std::string_view(scan.Realm), std::string_view(scan.Faction), scanTime});
             if (!market) return std::unexpected(std::move(market.error()));
             if (!*market) return fail("market missing after insert");
             const int64_t marketID = **market;
@@ -389,12 +412,7 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
                         "WHERE excluded.scan_time >= prices.scan_time",
                         {marketID, id, account.id, item->Price, item->Quantity, scanTime});
                     if (!price) return price;
-                    auto named = db.run(
-                        "INSERT INTO market_items (market_id, item_id, name, last_seen) VALUES ($1, $2, $3, $4) "
-                        "ON CONFLICT (market_id, item_id) DO UPDATE SET "
-                        "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
-                        "last_seen = max(market_items.last_seen, excluded.last_seen)",
-                        {marketID, id, std::string_view(item->Name), scanTime});
+                    auto named = db.run(kSqliteItemUpsert, {marketID, id, std::string_view(item->Name), scanTime});
                     if (!named) return named;
                 }
             } else if (!items.empty()) {
@@ -412,13 +430,7 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
                     "WHERE excluded.scan_time >= prices.scan_time",
                     {marketID, account.id, scanTime, std::string_view(payload)});
                 if (!price) return price;
-                auto named = db.run(
-                    "INSERT INTO market_items (market_id, item_id, name, last_seen) "
-                    "SELECT $1::bigint, (e->>0)::bigint, e->>3, $2::bigint FROM jsonb_array_elements($3::jsonb) AS e "
-                    "ON CONFLICT (market_id, item_id) DO UPDATE SET "
-                    "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
-                    "last_seen = GREATEST(market_items.last_seen, excluded.last_seen)",
-                    {marketID, scanTime, std::string_view(payload)});
+                auto named = db.run(kPostgresItemUpsert, {marketID, scanTime, std::string_view(payload)});
                 if (!named) return named;
             }
             outcome.stored = static_cast<int64_t>(items.size());
@@ -449,16 +461,35 @@ Result<MarketSnapshot> Storage::market(std::string_view realm, std::string_view 
                             });
         if (!found) return std::unexpected(std::move(found.error()));
         if (marketID == 0) return snapshot;
-        auto reports = db.run(
-            "SELECT item_id, price, scan_time FROM prices WHERE market_id = $1 AND scan_time >= $2 ORDER BY item_id",
-            {marketID, since}, [&](const Row& row) {
-                snapshot.reports.push_back({row.integer(0), row.integer(1), row.integer(2)});
-            });
-        if (!reports) return std::unexpected(std::move(reports.error()));
-        auto names = db.run("SELECT item_id, name FROM market_items WHERE market_id = $1 AND last_seen >= $2",
-                            {marketID, since},
-                            [&](const Row& row) { snapshot.names.emplace_back(row.integer(0), row.text(1)); });
-        if (!names) return std::unexpected(std::move(names.error()));
+        // One row per item with its reports as "price:time,price:time,…":
+        // a market of 400,000 reports crosses as 20,000 rows.
+        const char* statement =
+            sqlite() ? "SELECT g.item_id, COALESCE(i.name, ''), g.reports FROM "
+                       "(SELECT item_id, group_concat(price || ':' || scan_time) AS reports FROM prices "
+                       "WHERE market_id = $1 AND scan_time >= $2 GROUP BY item_id) AS g "
+                       "LEFT JOIN market_items i ON i.market_id = $1 AND i.item_id = g.item_id ORDER BY g.item_id"
+                     : "SELECT g.item_id, COALESCE(i.name, ''), g.reports FROM "
+                       "(SELECT item_id, string_agg(price || ':' || scan_time, ',') AS reports FROM prices "
+                       "WHERE market_id = $1 AND scan_time >= $2 GROUP BY item_id) AS g "
+                       "LEFT JOIN market_items i ON i.market_id = $1 AND i.item_id = g.item_id ORDER BY g.item_id";
+        auto items = db.run(statement, {marketID, since}, [&](const Row& row) {
+            MarketItem item{row.integer(0), row.text(1), {}};
+            const std::string reports = row.text(2);
+            std::string_view rest = reports;
+            while (!rest.empty()) {
+                const auto comma = rest.find(',');
+                const std::string_view pair = rest.substr(0, comma);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                const auto colon = pair.find(':');
+                if (colon == std::string_view::npos) continue;
+                ContributorPrice price;
+                std::from_chars(pair.data(), pair.data() + colon, price.price);
+                std::from_chars(pair.data() + colon + 1, pair.data() + pair.size(), price.scanTime);
+                item.prices.push_back(price);
+            }
+            snapshot.items.push_back(std::move(item));
+        });
+        if (!items) return std::unexpected(std::move(items.error()));
         return snapshot;
     });
 }
@@ -467,9 +498,9 @@ Result<std::vector<RealmSummary>> Storage::realms(int64_t since) {
     return withConnection(*pool_, Access::Read, [&](Connection& db) -> Result<std::vector<RealmSummary>> {
         std::vector<RealmSummary> out;
         auto status = db.run(
-            "SELECT m.realm, m.faction, COUNT(*), MAX(i.last_seen) FROM markets m "
+            "SELECT m.realm, m.faction, COUNT(*), m.updated_at FROM markets m "
             "JOIN market_items i ON i.market_id = m.id WHERE i.last_seen >= $1 "
-            "GROUP BY m.id, m.realm, m.faction ORDER BY m.realm, m.faction",
+            "GROUP BY m.id, m.realm, m.faction, m.updated_at ORDER BY m.realm, m.faction",
             {since}, [&](const Row& row) {
                 out.push_back({row.text(0), row.text(1), row.integer(2), row.integer(3)});
             });

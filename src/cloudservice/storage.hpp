@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cloud/wire.hpp"
+#include "cloudservice/aggregation.hpp"
 #include "cloudservice/sql.hpp"
 #include "core/result.hpp"
 
@@ -50,17 +51,16 @@ struct PriceSyncOutcome {
     int64_t stored = 0;      // distinct items with a price
 };
 
-// One contributor's newest report of one item.
-struct PriceReport {
+// An item of a market with each contributor's newest report.
+struct MarketItem {
     int64_t itemID = 0;
-    int64_t price = 0;
-    int64_t scanTime = 0;
+    std::string name;
+    std::vector<ContributorPrice> prices;
 };
 
 struct MarketSnapshot {
     int64_t version = 0;
-    std::vector<PriceReport> reports;  // ordered by item
-    std::vector<std::pair<int64_t, std::string>> names;
+    std::vector<MarketItem> items;  // ordered by item
 };
 
 struct RealmSummary {
@@ -140,7 +140,7 @@ public:
     // The market's version, bumped by every change of its reports; none when
     // nothing was ever reported for it.
     Result<std::optional<int64_t>> marketVersion(std::string_view realm, std::string_view faction);
-    // The reports made since `since`, with the version they belong to.
+    // The reports made since `since`, per item, with the version they belong to.
     Result<MarketSnapshot> market(std::string_view realm, std::string_view faction, int64_t since);
     Result<std::vector<RealmSummary>> realms(int64_t since);
 
