@@ -44,7 +44,7 @@ const SlotRow = memo(function SlotRow({ slot }: { slot: GearSlot }) {
           {expanded ? <ChevronDown aria-hidden className="h-4 w-4" /> : <ChevronRight aria-hidden className="h-4 w-4" />}
         </button>
         <span className="w-20 shrink-0 text-xs uppercase tracking-wider text-ink-faint">{label}</span>
-        <div className="flex min-w-0 flex-1 flex-col">
+        <div className="@container flex min-w-0 flex-1 flex-col">
           <button
             type="button"
             onClick={() => openItemSelector(slot)}

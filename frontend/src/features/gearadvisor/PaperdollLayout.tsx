@@ -86,7 +86,7 @@ const SlotTile = memo(function SlotTile({ slot }: { slot: GearSlot }) {
       >
         <ItemIcon icon={item.icon} itemId={item.id} />
       </button>
-      <div className="flex min-w-0 flex-1 flex-col">
+      <div className="@container flex min-w-0 flex-1 flex-col">
         <button
           type="button"
           tabIndex={-1}

@@ -21,7 +21,8 @@ export function EnchantButton({ slot, item }: { slot: GearSlot; item: PlannerIte
       }`}
     >
       <Sparkles aria-hidden className="h-3 w-3 shrink-0" />
-      <span className="truncate">{enchant ? enchant.name : "No enchant"}</span>
+      {/* Narrow slots (the weapon row) keep the icon; its tooltip names the enchant. */}
+      <span className="hidden truncate @min-[9rem]:inline">{enchant ? enchant.name : "No enchant"}</span>
     </button>
   );
 }

@@ -21,7 +21,7 @@ export function CharacterSelect({ planner }: { planner: PlannerCharacter }) {
       options={planner.selectedKey ? options : [{ value: "", label: "Select character..." }, ...options]}
       onChange={planner.choose}
       inline
-      className="w-60"
+      className="w-72"
     />
   );
 }
@@ -55,7 +55,7 @@ export function Toolbar({ planner, onBestFromBags, aside }: ToolbarProps) {
   return (
     <div role="toolbar" aria-label="Gear planner" className="flex flex-wrap items-center gap-x-3 gap-y-2 rounded-xl border border-edge bg-panel p-2.5">
       <CharacterSelect planner={planner} />
-      <Select label="Spec" value={specId ?? ""} options={specOptions} onChange={(value) => setSpec(value || null)} inline className="w-44" />
+      <Select label="Spec" value={specId ?? ""} options={specOptions} onChange={(value) => setSpec(value || null)} inline className="w-40" />
       <PhaseSelect />
       <div role="group" aria-label="Layout" className="ml-auto flex rounded-md border border-edge bg-page p-0.5">
         {(
