@@ -35,5 +35,8 @@ function(velmora_frontend_tests)
     WORKING_DIRECTORY ${VELMORA_FRONTEND_DIR})
   set_tests_properties(frontend_packages PROPERTIES LABELS frontend TIMEOUT 600 FIXTURES_SETUP frontend_packages)
   set_tests_properties(frontend_typecheck frontend_unit PROPERTIES
-    LABELS frontend TIMEOUT 600 FIXTURES_REQUIRED frontend_packages ENVIRONMENT "CI=1;NO_COLOR=1")
+    LABELS frontend FIXTURES_REQUIRED frontend_packages ENVIRONMENT "CI=1;NO_COLOR=1")
+  # The jsdom suites take minutes of CPU; a loaded 2-core machine needs 12.
+  set_tests_properties(frontend_typecheck PROPERTIES TIMEOUT 600)
+  set_tests_properties(frontend_unit PROPERTIES TIMEOUT 1500)
 endfunction()

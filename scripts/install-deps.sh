@@ -11,7 +11,13 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth minisign dbus-daemon
   clang libclang-rt-14-dev
+  chromium webkit2gtk-driver
 )
+# The page is built with Node 20.19 or newer and npm. A Node already on PATH
+# (for example from NodeSource) is kept; Debian's own is only the fallback.
+if ! command -v node >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

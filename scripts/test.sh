@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything, and runs all tests: once in the
 # normal build and once under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Both builds build the page (frontend/); the page's type check and Vitest
+# suites run in the normal build's CTest run (label "frontend").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
