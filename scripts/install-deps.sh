@@ -14,7 +14,8 @@ packages=(
   chromium webkit2gtk-driver
 )
 # The page is built with Node 20.19 or newer and npm. A Node already on PATH
-# (for example from NodeSource) is kept; Debian's own is only the fallback.
+# (for example from NodeSource) is kept, never replaced. Debian 12's own is
+# older; the CMake configuration says so when it is the one found.
 if ! command -v node >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
