@@ -16,7 +16,7 @@ import { Dialog } from "@/components/Dialog";
 import { ItemIcon } from "@/components/ItemIcon";
 import { qualityClass } from "@/components/itemQuality";
 
-export const BEST_FROM_BAGS = "Best from my bags";
+const BEST_FROM_BAGS = "Best from my bags";
 
 interface BestFromBagsDialogProps {
   account: AccountData;

@@ -30,10 +30,10 @@ const PICKER_QUALITIES = [
 const HEADER_HEIGHT = 30;
 const ROW_HEIGHT = 48;
 
-export type PickerRow = { kind: "header"; label: string } | { kind: "item"; entry: SelectorEntry };
+type PickerRow = { kind: "header"; label: string } | { kind: "item"; entry: SelectorEntry };
 
 /** The picker's rows: "Best in Slot" entries, then "Other Options", each under its heading when it has any. */
-export function pickerRows(bis: readonly SelectorEntry[], others: readonly SelectorEntry[]): PickerRow[] {
+function pickerRows(bis: readonly SelectorEntry[], others: readonly SelectorEntry[]): PickerRow[] {
   const rows: PickerRow[] = [];
   if (bis.length) rows.push({ kind: "header", label: "Best in Slot" }, ...bis.map((entry) => ({ kind: "item" as const, entry })));
   if (others.length) rows.push({ kind: "header", label: "Other Options" }, ...others.map((entry) => ({ kind: "item" as const, entry })));
