@@ -24,7 +24,7 @@ import {
   type SortKey,
 } from "./market";
 import { dealListExport, marketListExport } from "./priceExport";
-import { ResizeHandle } from "./ResizeHandle";
+import { ResizeHandle } from "@/components/ResizeHandle";
 import { scanFooter } from "./scanFooter";
 import { scanRealm } from "./scanRealm";
 import { useDebouncedValue } from "./useDebouncedValue";

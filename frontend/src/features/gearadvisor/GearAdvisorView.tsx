@@ -15,7 +15,7 @@ import { ItemPicker } from "./ItemPicker";
 import { ListLayout } from "./ListLayout";
 import { PaperdollLayout } from "./PaperdollLayout";
 import { PlannerContext, type PlannerView } from "./plannerContext";
-import { ResizeHandle } from "./ResizeHandle";
+import { ResizeHandle } from "@/components/ResizeHandle";
 import { StatPanel } from "./StatPanel";
 import { plannerSheet } from "./statPanel";
 import { Toolbar } from "./Toolbar";
