@@ -105,12 +105,14 @@ async function typeAndTime(text) {
     for (;;) {
       const now = document.querySelector('[data-testid="ah-count"]')?.textContent;
       if (now !== before) return { ms: performance.now() - window.__keyAt, count: now };
+      if (performance.now() - window.__keyAt > 5000) return { ms: -1, count: now };
       await new Promise((r) => requestAnimationFrame(r));
     }
   }, before);
 }
+// Names end in their number, so each digit narrows the list.
 const keystrokes = [];
-for (const key of ["s", "h", "a", "r"]) keystrokes.push(await typeAndTime(key));
+for (const key of ["1", "2", "3", "4"]) keystrokes.push(await typeAndTime(key));
 results.keystrokeToListMs = keystrokes.map((k) => ({ ms: +k.ms.toFixed(1), count: k.count }));
 await page.fill('input[aria-label="Search items"]', "");
 await page.waitForFunction(() => /^\d+ items$/.test(document.querySelector('[data-testid="ah-count"]').textContent) && document.querySelector('[data-testid="ah-count"]').textContent.startsWith("40"), null, { timeout: 10000 }).catch(() => {});
@@ -138,25 +140,26 @@ results.openDetailMs = await timeUntil(
   `return !!document.querySelector('section[aria-label="Item details"] .recharts-surface')`,
 );
 
-// Opening every tab (the view's first data shown).
+// Opening every tab: until its data shows and no spinner is left in the view.
 const tabs = {
-  overview: "Your Account at a Glance",
+  overview: "trending",
   raidadvisor: "parses across",
   inventory: "Inventory Browser",
   history: "Change:",
   scanhistory: "items scanned",
   chathistory: "chats",
-  ahscanner: "items",
+  ahscanner: "Your scan:",
 };
 results.openTabMs = {};
 for (const [tab, text] of Object.entries(tabs)) {
   results.openTabMs[tab] = +(
     await timeUntil(
       `document.querySelector('[data-tour="tab-${tab}"]').click()`,
-      `return document.querySelector("main")?.innerText.includes(${JSON.stringify(text)}) && !document.querySelector('main [role="status"]')`,
+      `const main = document.querySelector("main"); return !!main && main.innerText.includes(${JSON.stringify(text)}) && !main.querySelector(".animate-spin")`,
     )
   ).toFixed(1);
 }
+results.standInGenerationMs = await page.evaluate(() => window.__standInMs);
 
 console.log(JSON.stringify({ items, ...results }, null, 2));
 await context.close();

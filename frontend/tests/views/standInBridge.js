@@ -4,6 +4,7 @@
 // sessions in memory and Warcraft Logs answers shaped as the service sends them.
 // Runs as a page init script; it needs nothing from the page.
 (() => {
+  const startedAt = performance.now();
   const ITEM_COUNT = window.__VELMORA_ITEMS__ ?? 40000;
   const HISTORY_DAYS = window.__VELMORA_HISTORY_DAYS__ ?? 14;
   const DAY = 86400;
@@ -238,6 +239,7 @@
     OpenAuthURL: () => null,
   };
 
+  window.__standInMs = Math.round(performance.now() - startedAt);
   window.velmora = {
     call: async (name, args) => {
       const answer = answers[name];

@@ -147,6 +147,8 @@ export interface MarketRow {
   change: number;
   signal: string;
   signalRank: number;
+  /** Place in the name order of the scan, so sorts compare numbers only. */
+  nameRank: number;
 }
 
 export function marketRow(item: AHItem): MarketRow {
@@ -165,6 +167,7 @@ export function marketRow(item: AHItem): MarketRow {
     change,
     signal,
     signalRank: signalRank(signal),
+    nameRank: 0,
   };
 }
 
@@ -175,6 +178,8 @@ export function marketRows(items: Record<string, AHItem> | undefined | null): Ma
     const item = items![key]!;
     if (item && typeof item.name === "string" && item.name.trim()) rows.push(marketRow(item));
   }
+  const byName = [...rows].sort((a, b) => (a.nameKey < b.nameKey ? -1 : a.nameKey > b.nameKey ? 1 : a.id - b.id));
+  byName.forEach((row, rank) => (row.nameRank = rank));
   return rows;
 }
 
@@ -187,10 +192,10 @@ export function crowdIndex(items: readonly CrowdPriceItem[] | undefined | null):
   return new Map((items ?? []).map((c) => [c.itemId, c]));
 }
 
-type KeyOf = (row: MarketRow, crowd: ReadonlyMap<number, number>) => number | string;
+type KeyOf = (row: MarketRow, crowd: ReadonlyMap<number, number>) => number;
 
 const SORT_KEYS: Record<SortKey, KeyOf> = {
-  name: (r) => r.nameKey,
+  name: (r) => r.nameRank,
   price: (r) => r.price,
   crowd: (r, crowd) => crowd.get(r.id) ?? Number.NEGATIVE_INFINITY,
   change: (r) => r.change,
@@ -198,8 +203,8 @@ const SORT_KEYS: Record<SortKey, KeyOf> = {
 };
 
 /**
- * Rows in the order of one column. Keys are read once per row, ties fall back
- * to the name so the order is stable between scans.
+ * Rows in the order of one column. Keys are read once per row and compared as
+ * numbers; ties fall back to the name order.
  */
 export function sortRows(
   rows: readonly MarketRow[],
@@ -210,11 +215,7 @@ export function sortRows(
   const keyOf = SORT_KEYS[key];
   const keyed = rows.map((row) => ({ row, key: keyOf(row, crowdDifferences) }));
   const sign = direction === "asc" ? 1 : -1;
-  keyed.sort((a, b) => {
-    if (a.key < b.key) return -sign;
-    if (a.key > b.key) return sign;
-    return a.row.nameKey < b.row.nameKey ? -1 : a.row.nameKey > b.row.nameKey ? 1 : a.row.id - b.row.id;
-  });
+  keyed.sort((a, b) => (a.key - b.key) * sign || a.row.nameRank - b.row.nameRank);
   return keyed.map((k) => k.row);
 }
 

@@ -38,7 +38,7 @@ export function AccountGlance() {
       id: "inventory",
       title: "Inventory Value",
       icon: Backpack,
-      value: valuation.isPending ? <Spinner label="Loading" /> : valuation.isError ? "—" : formatGold(inventoryTotal),
+      value: valuation.isPending ? <Spinner label="Loading" /> : formatGold(valuation.isError ? 0 : inventoryTotal),
     },
     { id: "cooldowns", title: "Cooldowns", icon: Hourglass, value: `${cooldowns.filter((c) => c.ready).length} ready` },
   ];
