@@ -7,7 +7,8 @@ export function Money({ copper, className = "" }: { copper: number; className?: 
   const text = formatMoneyCompact(copper);
   const parts = text.split(/(\d[\d.,]*)([gsck])/).filter(Boolean);
   return (
-    <span className={`whitespace-nowrap tabular-nums ${className}`} aria-label={text}>
+    <span className={`whitespace-nowrap tabular-nums ${className}`}>
+      <span className="sr-only">{text}</span>
       {parts.map((part, i) =>
         UNIT_CLASS[part] ? (
           <span key={i} aria-hidden className={`${UNIT_CLASS[part]} text-[0.85em]`}>

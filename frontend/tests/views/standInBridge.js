@@ -67,7 +67,7 @@
   REAL.forEach(([id, name, category, quality, price]) => {
     items[id] = { itemId: id, name, category, quality, currentPrice: price, lastUpdate: now - 7200, history: history(price), source: "Auctionator", needsEnrichment: false };
   });
-  for (let i = 0; items && Object.keys(items).length < ITEM_COUNT; i++) {
+  for (let i = 0; i < ITEM_COUNT - REAL.length; i++) {
     const id = 100000 + i;
     const price = Math.round(10 ** (2 + rand() * 5));
     const name = `${pick(ADJ)} ${pick(NOUN)} ${pick(OF)}`.trim() + ` ${i}`;

@@ -13,9 +13,11 @@ const WEEK = 7;
 /** The brush opens on the last month of a long history. */
 const INITIAL_ZOOM = 30;
 
-/** Axis labels: whole gold from one gold up, the compact form below. */
+/** Axis labels: gold from one gold up (one decimal under 100g, so close ticks differ), the compact form below. */
 function axisMoney(copper: number): string {
-  return copper >= 10000 ? `${Math.round(copper / 10000).toLocaleString("en-US")}g` : formatMoneyCompact(copper);
+  if (copper < 10000) return formatMoneyCompact(copper);
+  const gold = copper / 10000;
+  return gold < 100 ? `${Number(gold.toFixed(1))}g` : `${Math.round(gold).toLocaleString("en-US")}g`;
 }
 
 function shortDate(date: string): string {
