@@ -12,7 +12,9 @@
 //   GetAccountData/unchanged the same call with nothing changed;
 //   Route/x/changed          GET /api/x from a keep-alive loopback client after a
 //                            change, answer read whole;
-//   Route/x/unchanged        the same with nothing changed.
+//   Route/x/unchanged        the same with nothing changed;
+//   Part/x                   one step a change adds to reading (copying the
+//                            model, comparing it, encoding it, writing the cache).
 // Times are wall-clock; the CPU column is the whole process's (all threads,
 // the server's included), the figure to compare on a loaded machine.
 // A change alternates between two generated versions of the large file, so
@@ -40,6 +42,7 @@
 #include "discovery/discovery.hpp"
 #include "items/item_db.hpp"
 #include "loading/account_loader.hpp"
+#include "model/account_json.hpp"
 #include "savedvars/reader.hpp"
 #include "savedvars_generator.hpp"
 #include "store/database.hpp"
@@ -296,12 +299,45 @@ void BM_ManyCharacters(benchmark::State& state) {
     }
 }
 
+// The steps a change adds to reading, on the large installation's model.
+enum class Part { Copy, Compare, Encode, CacheWrite };
+
+void BM_Part(benchmark::State& state, Part part) {
+    const Installation& inst = installation();
+    auto account = velmora::loading::loadAccountData({inst.path.string(), nullptr, nullptr});
+    if (!account) {
+        state.SkipWithError(account.error().message().c_str());
+        return;
+    }
+    const velmora::model::AccountData other = *account;
+    velmora::store::Options options;
+    options.configHome = velmora::bench::scratchFolder() / "parts";
+    auto db = velmora::store::Database::New(options);
+    const std::string json = velmora::model::toJson(*account);
+    for (auto _ : state) {
+        switch (part) {
+            case Part::Copy: benchmark::DoNotOptimize(velmora::model::AccountData(*account)); break;
+            case Part::Compare: benchmark::DoNotOptimize(*account == other); break;
+            case Part::Encode: benchmark::DoNotOptimize(velmora::model::toJson(*account)); break;
+            case Part::CacheWrite:  // an account with gold is always written
+                if (!(*db)->CacheAccountData(&*account, json)) state.SkipWithError("cache write failed");
+                break;
+        }
+    }
+    state.counters["json_MB"] = static_cast<double>(json.size()) / 1e6;
+}
+
 constexpr auto ms = benchmark::kMillisecond;
 
 }  // namespace
 
 BENCHMARK(BM_ReaderSequential)->Name("Reader/sequential")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ReaderParallel)->Name("Reader/parallel")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Part, copy, Part::Copy)->Name("Part/copy")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Part, compare, Part::Compare)->Name("Part/compare")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Part, encode, Part::Encode)->Name("Part/encode")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Part, cache_write, Part::CacheWrite)
+    ->Name("Part/cache-write")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_GetAccountData, changed, Before::Change)->Name("GetAccountData/changed")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_GetAccountData, touched, Before::Touch)->Name("GetAccountData/touched")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GetAccountDataTogether)->Name("GetAccountData/together")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();

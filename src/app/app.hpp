@@ -319,6 +319,7 @@ private:
     void onDataFilesChanged();
 
     // The account in memory with the identity of its files (locks itself).
+    // Declared after db_: its destructor finishes a cache write to it.
     loading::AccountCache accountCache_;
     // The account as the files (or the cache fallback) give it now.
     loading::AnswerPtr currentAccount();

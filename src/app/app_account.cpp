@@ -44,6 +44,8 @@ Result<model::AccountData> App::loadAccountData() {
 }
 
 Result<model::AccountData> App::loadFromCache() {
+    // A cache write of the last load may still be on its way.
+    accountCache_.flush();
     auto database = db();
     return loading::loadFromCache(database.get());
 }

@@ -21,6 +21,8 @@ void App::initDatabase() {
 void App::closeDatabase() {
     auto database = db();
     if (!database) return;
+    // The account's last cached copy is written before the file closes.
+    accountCache_.flush();
     // Callers still holding it get "database is closed" rather than a dangling handle.
     if (auto status = database->Close(); !status) {
         log::info("Warning: failed to close database: {}", status.error().message());

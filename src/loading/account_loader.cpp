@@ -20,34 +20,17 @@ bool hasCarriedItem(const model::Character& character) {
                        [](const auto& bag) { return !bag.second.Items.empty(); });
 }
 
-Result<model::AccountData> loadFromCacheOrError(store::Database* db, Error failure) {
-    auto cached = loadFromCache(db);
+// Reads the cached copy after whatever the caller must finish first.
+Result<model::AccountData> readCache(const LoadSources& sources) {
+    if (sources.beforeCacheRead) sources.beforeCacheRead();
+    return loadFromCache(sources.db);
+}
+
+Result<model::AccountData> loadFromCacheOrError(const LoadSources& sources, Error failure) {
+    auto cached = readCache(sources);
     if (!cached) return std::unexpected(std::move(failure));
     log::info("Using cached data due to: {}", failure.message());
     return cached;
-}
-
-bool cache(store::Database& db, const model::AccountData& account, std::string_view json) {
-    if (auto cached = db.CacheAccountData(&account, json); !cached) {
-        log::info("Failed to cache account data: {}", cached.error().message());
-        return false;
-    }
-    log::info("Cached account data: {} gold, {} characters", account.TotalGold / 10000, account.Characters.size());
-    return true;
-}
-
-// The cached copy and the snapshots of the files' own valid model.
-void cacheAndRecord(store::Database& db, const model::AccountData& account, const CachedCopy& previous,
-                    LoadOutcome& outcome) {
-    outcome.recordsSnapshots = true;
-    if (previous.account && previous.json && *previous.account == account) {
-        outcome.json = previous.json;
-        outcome.cacheCurrent = true;
-    } else {
-        outcome.json = std::make_shared<const std::string>(model::toJson(account));
-        outcome.cacheCurrent = cache(db, account, *outcome.json);
-    }
-    recordGoldSnapshots(db, account);
 }
 
 model::AccountData viewOf(const model::AccountData& account, const std::string& key,
@@ -75,20 +58,20 @@ int64_t countCharsWithBags(const model::AccountData& account) {
 }
 
 Result<model::AccountData> loadAccountData(const LoadSources& sources) {
-    return loadListedAccount(sources, discovery::findAllSavedVariablesFiles(sources.wowPath)).account;
+    auto outcome = loadListedAccount(sources, discovery::findAllSavedVariablesFiles(sources.wowPath));
+    if (outcome.fresh) cacheAccount(*sources.db, *outcome.account, model::toJson(*outcome.account));
+    return std::move(outcome.account);
 }
 
-LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& files,
-                              const CachedCopy& previous) {
+LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& files) {
     LoadOutcome outcome;
     if (!files) {
-        outcome.account = loadFromCacheOrError(sources.db, files.error());
+        outcome.account = loadFromCacheOrError(sources, files.error());
         return outcome;
     }
     if (files->empty()) {
         outcome.account = loadFromCacheOrError(
-            sources.db,
-            Error("VelmoraCompanion.lua not found - make sure the addon is installed and you've logged in"));
+            sources, Error("VelmoraCompanion.lua not found - make sure the addon is installed and you've logged in"));
         return outcome;
     }
 
@@ -96,19 +79,20 @@ LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vect
     model::AccountData account = mergeAccounts(*files, parsed);
     parsed.clear();
     if (account.Characters.empty()) {
-        outcome.account =
-            loadFromCacheOrError(sources.db, Error("no character data found - log into WoW and type /orvane"));
+        outcome.account = loadFromCacheOrError(sources, Error("no character data found - log into WoW and type /orvane"));
         return outcome;
     }
     enrichAuctionItems(account, sources.items ? *sources.items : items::builtIn());
     account.CalculateTotals();
 
     if (sources.db && isDataValid(account)) {
-        cacheAndRecord(*sources.db, account, previous, outcome);
+        // Snapshots do not depend on the cache write, which the caller makes.
+        outcome.fresh = true;
+        recordGoldSnapshots(*sources.db, account);
     } else if (sources.db) {
         log::info("SavedVariables data looks incomplete (gold: {}, chars with bags: {}), checking cache...",
                   account.TotalGold, countCharsWithBags(account));
-        auto cached = loadFromCache(sources.db);
+        auto cached = readCache(sources);
         if (cached && isDataValid(*cached)) {
             log::info("Using cached data (gold: {})", cached->TotalGold);
             outcome.account = std::move(cached);
@@ -117,6 +101,15 @@ LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vect
     }
     outcome.account = std::move(account);
     return outcome;
+}
+
+bool cacheAccount(store::Database& db, const model::AccountData& account, std::string_view json) {
+    if (auto cached = db.CacheAccountData(&account, json); !cached) {
+        log::info("Failed to cache account data: {}", cached.error().message());
+        return false;
+    }
+    log::info("Cached account data: {} gold, {} characters", account.TotalGold / 10000, account.Characters.size());
+    return true;
 }
 
 void recordGoldSnapshots(store::Database& db, const model::AccountData& account) {

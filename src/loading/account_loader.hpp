@@ -4,6 +4,7 @@
 // or the cached copy when the fresh data is missing or looks incomplete.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,36 +26,29 @@ struct LoadSources {
     std::string wowPath;
     store::Database* db = nullptr;         // null when the program runs without one
     items::ItemDatabase* items = nullptr;  // null: the built-in list
+    // Runs before the database's cached copy is read, so that a write still
+    // on its way is there (the account cache finishes its pending write).
+    std::function<void()> beforeCacheRead;
 };
 
 Result<model::AccountData> loadAccountData(const LoadSources& sources);
 
-// The model this process last handed to the database's cached copy, and its
-// JSON text.
-struct CachedCopy {
-    std::shared_ptr<const model::AccountData> account;
-    std::shared_ptr<const std::string> json;
-};
-
-// One run of the pipeline with what the account cache keeps besides the answer.
+// One run of the pipeline without the cache write, for the account cache.
 struct LoadOutcome {
     Result<model::AccountData> account;
     // The answer is the files' own valid model and there was a database: it
-    // was cached and its gold snapshots recorded, as every repeat of the
-    // request records them again.
-    bool recordsSnapshots = false;
-    // Its JSON text when the cache step had it; null otherwise.
-    std::shared_ptr<const std::string> json;
-    // The database holds `json` as far as this process knows: it was handed
-    // over without error, or the model equals the previous copy.
-    bool cacheCurrent = false;
+    // is to be cached, and its gold snapshots were recorded (and are again
+    // for every request it answers).
+    bool fresh = false;
 };
 
 // The pipeline on a listing already made (as findAllSavedVariablesFiles
-// answers it). A model equal to `previous` is not written to the database
-// again, and its text is reused instead of encoded.
-LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& listing,
-                              const CachedCopy& previous = {});
+// answers it), leaving the cache write of a fresh model to the caller.
+LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& listing);
+
+// Stores the model as the cached copy and logs the outcome ("Cached account
+// data: ..." or "Failed to cache account data: ..."); true when stored.
+bool cacheAccount(store::Database& db, const model::AccountData& account, std::string_view json);
 
 // Records the model's gold snapshots (the store throttles them per
 // character); a failure is logged, not answered.

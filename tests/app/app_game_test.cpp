@@ -155,7 +155,10 @@ TEST_F(AppGameTest, AccountOperationsUseTheFolderAndDatabase) {
     auto data = app.GetAccountData();
     ASSERT_TRUE(data) << data.error().message();
     EXPECT_EQ(data->TotalGold, 123466);
-    EXPECT_NE(app.db()->GetCachedAccountData()->DataJSON, "");
+    // The cached copy is written after the answer; reading it waits for that.
+    auto stored = app.loadFromCache();
+    ASSERT_TRUE(stored) << stored.error().message();
+    EXPECT_EQ(stored->TotalGold, 123466);
 
     ASSERT_TRUE(app.SetMainCharacter("BCC-R"));
     EXPECT_EQ(app.GetMainCharacter(), "BCC-R");

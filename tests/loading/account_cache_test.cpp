@@ -79,6 +79,7 @@ TEST_F(AccountCacheTest, AnUnchangedInstallationIsNotReadAgain) {
     EXPECT_EQ(cache.loads(), 1u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(get(), first) << "answered from memory";
     EXPECT_EQ(cache.loads(), 1u);
+    cache.flush();
     EXPECT_EQ(count(log.text(), "Cached account data: "), 1u) << "the cached copy is written once";
     // Gold snapshots keep their own rules: every answer records the total,
     // as every load did (the store throttles the characters).
@@ -146,15 +147,19 @@ TEST_F(AccountCacheTest, TheCachedCopyIsWrittenOnlyWhenTheAccountChanged) {
     account("A", luaDataFile({{"Rich-R", "Rich", 70, 1111}}));
     const fs::path file = dataFilePath(installation, "A");
     LogCapture log;
-    (void)get();
+    auto first = get();
+    cache.flush();
     shiftModificationTime(file, 60);  // the game wrote the same data again
     auto touched = get();
+    cache.flush();
     EXPECT_EQ(cache.loads(), 2u);
     EXPECT_EQ(count(log.text(), "Cached account data: "), 1u);
     EXPECT_EQ(*touched->json(), db->GetCachedAccountData()->DataJSON);
+    EXPECT_EQ(touched->json(), first->json()) << "an equal account reuses the text";
 
     account("A", luaDataFile({{"Rich-R", "Rich", 70, 2222}}));
     auto changed = get();
+    cache.flush();
     EXPECT_EQ(count(log.text(), "Cached account data: "), 2u);
     EXPECT_EQ(*changed->json(), db->GetCachedAccountData()->DataJSON);
     EXPECT_EQ(totals(), 3u) << "each answer recorded the total";
@@ -167,14 +172,35 @@ TEST_F(AccountCacheTest, AFailedCacheWriteIsTriedAgainWithTheSameAccount) {
     LogCapture log;
     const LoadSources failing{installation.string(), closed.get(), nullptr};
     (void)cache.get(failing);
+    cache.flush();
     EXPECT_TRUE(log.contains("Failed to cache account data: "));
     (void)get();  // another database: read again, and this one is written
+    cache.flush();
     EXPECT_EQ(cache.loads(), 2u);
     EXPECT_EQ(count(log.text(), "Cached account data: "), 1u);
 }
 
 // Every situation of the pipeline, once through the cache (a load and then
 // memory) and once as a fresh load: the same JSON or the same error.
+TEST_F(AccountCacheTest, AFallbackToTheCachedCopyWaitsForItsWrite) {
+    account("A", luaDataFile({{"Rich-R", "Rich", 70, 1234567}}));
+    auto valid = get();  // its cached copy is written on the writer's task
+    account("A", luaDataFile({{"Rich-R", "Rich", 70, 0}}));
+    auto incomplete = get();
+    ASSERT_TRUE(incomplete->account());
+    EXPECT_EQ(**incomplete->account(), **valid->account()) << "the copy the first load wrote";
+}
+
+TEST_F(AccountCacheTest, APendingCacheWriteIsFinishedWhenTheCacheGoes) {
+    account("A", luaDataFile({{"Rich-R", "Rich", 70, 1234567}}));
+    std::string json;
+    {
+        AccountCache shortLived{AccountCache::Options{std::chrono::milliseconds(0)}};
+        json = *shortLived.get(sources())->json();
+    }
+    EXPECT_EQ(db->GetCachedAccountData()->DataJSON, json);
+}
+
 TEST_F(AccountCacheTest, AnswersAreThoseOfAFreshLoad) {
     struct Row {
         const char* label;
@@ -238,6 +264,7 @@ TEST_F(AccountCacheTest, AnswersAreThoseOfAFreshLoad) {
             if (account) EXPECT_EQ(model::toJson(**account), expected);
         }
         EXPECT_EQ(kept.loads(), 1u);
+        kept.flush();
         if (row.withDatabase) {
             EXPECT_EQ(cachedDb->GetCachedAccountData()->DataJSON, freshDb->GetCachedAccountData()->DataJSON);
         }
