@@ -97,8 +97,8 @@ public:
             dup2(fd, STDOUT_FILENO);
             const std::string listen = fmt::format("127.0.0.1:{}", port_);
             execl(VELMORA_CLOUD_BINARY, VELMORA_CLOUD_BINARY, "--listen", listen.c_str(), "--database",
-                  database.c_str(), "--anonymous-syncs-per-hour", "0", "--device-signups-per-hour", "0", "--threads",
-                  "16", static_cast<char*>(nullptr));
+                  database.c_str(), "--anonymous-syncs-per-hour", "0", "--device-signups-per-hour", "0",
+                  "--threads", "16", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 300; ++i) {
@@ -160,7 +160,8 @@ SyncFigures syncLoad(const std::vector<std::shared_ptr<Client>>& devices, const 
             std::vector<double> mine;
             while (true) {
                 const int n = next.fetch_add(1);
-                if ((totalSyncs > 0 && n >= totalSyncs) || (totalSyncs == 0 && Clock::now() >= deadline)) break;
+                if ((totalSyncs > 0 && n >= totalSyncs) || (totalSyncs == 0 && Clock::now() >= deadline))
+                    break;
                 const int contributor = n % static_cast<int>(devices.size());
                 const auto scan = scanFor(contributor, n / static_cast<int>(devices.size()), o, now);
                 const auto begin = Clock::now();
@@ -178,7 +179,8 @@ SyncFigures syncLoad(const std::vector<std::shared_ptr<Client>>& devices, const 
     return f;
 }
 
-void runBackend(const std::string& key, const std::string& name, const std::string& database, const Options& o) {
+void runBackend(const std::string& key, const std::string& name, const std::string& database,
+                const Options& o) {
     const std::string log = fmt::format("/tmp/bench-cloudservice-{}.log", key);
     Service service(database, log);
     std::this_thread::sleep_for(500ms);
@@ -227,18 +229,20 @@ void runBackend(const std::string& key, const std::string& name, const std::stri
 
     std::printf("\n== %s ==\n", name.c_str());
     std::printf("memory at rest:                 %6.1f MiB RSS\n", rest.rssKiB / 1024.0);
-    std::printf("fill: %d syncs x %d items       %6.1f syncs/s (%.0f items/s), p50 %.0f ms, p95 %.0f ms, %d failed\n",
-                fill.syncs, o.perSync, fill.syncs / fill.seconds, fill.syncs * o.perSync / fill.seconds,
-                percentile(fill.latencies, 0.5), percentile(fill.latencies, 0.95), fill.failures);
-    std::printf("crowd answer, %lld items, %d contributors, %.1f MiB JSON:\n", static_cast<long long>(itemCount),
-                o.contributors, answerBytes / 1048576.0);
+    std::printf(
+        "fill: %d syncs x %d items       %6.1f syncs/s (%.0f items/s), p50 %.0f ms, p95 %.0f ms, %d failed\n",
+        fill.syncs, o.perSync, fill.syncs / fill.seconds, fill.syncs * o.perSync / fill.seconds,
+        percentile(fill.latencies, 0.5), percentile(fill.latencies, 0.95), fill.failures);
+    std::printf("crowd answer, %lld items, %d contributors, %.1f MiB JSON:\n",
+                static_cast<long long>(itemCount), o.contributors, answerBytes / 1048576.0);
     std::printf("  after a sync (aggregated):    p50 %.0f ms, max %.0f ms\n", percentile(cold, 0.5),
                 percentile(cold, 1.0));
     std::printf("  cached:                       p50 %.1f ms, max %.1f ms\n", percentile(warm, 0.5),
                 percentile(warm, 1.0));
-    std::printf("sustained %d s, %d clients:     %6.1f syncs/s (%.0f items/s), p50 %.0f ms, p95 %.0f ms, %d failed\n",
-                o.seconds, o.clients, load.syncs / load.seconds, load.syncs * o.perSync / load.seconds,
-                percentile(load.latencies, 0.5), percentile(load.latencies, 0.95), load.failures);
+    std::printf(
+        "sustained %d s, %d clients:     %6.1f syncs/s (%.0f items/s), p50 %.0f ms, p95 %.0f ms, %d failed\n",
+        o.seconds, o.clients, load.syncs / load.seconds, load.syncs * o.perSync / load.seconds,
+        percentile(load.latencies, 0.5), percentile(load.latencies, 0.95), load.failures);
     std::printf("memory after answers:           %6.1f MiB RSS\n", afterAnswers.rssKiB / 1024.0);
     std::printf("memory under load:              %6.1f MiB RSS, peak %.1f MiB\n", underLoad.rssKiB / 1024.0,
                 underLoad.peakKiB / 1024.0);
@@ -251,19 +255,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const std::string value = argv[i + 1];
-        if (key == "--backend") o.backend = value;
-        else if (key == "--contributors") o.contributors = std::stoi(value);
-        else if (key == "--items") o.items = std::stoi(value);
-        else if (key == "--per-sync") o.perSync = std::stoi(value);
-        else if (key == "--clients") o.clients = std::stoi(value);
-        else if (key == "--seconds") o.seconds = std::stoi(value);
+        if (key == "--backend")
+            o.backend = value;
+        else if (key == "--contributors")
+            o.contributors = std::stoi(value);
+        else if (key == "--items")
+            o.items = std::stoi(value);
+        else if (key == "--per-sync")
+            o.perSync = std::stoi(value);
+        else if (key == "--clients")
+            o.clients = std::stoi(value);
+        else if (key == "--seconds")
+            o.seconds = std::stoi(value);
     }
     std::printf("velmora-cloud load: %d contributors, %d items, %d items per sync, %d client threads\n",
                 o.contributors, o.items, o.perSync, o.clients);
     if (o.backend == "sqlite" || o.backend == "both") {
         char folder[] = "/tmp/bench-cloudservice-XXXXXX";
         if (mkdtemp(folder)) {
-            runBackend("sqlite", "SQLite (WAL, synchronous=NORMAL)", std::string("sqlite:") + folder + "/cloud.db", o);
+            runBackend("sqlite", "SQLite (WAL, synchronous=NORMAL)",
+                       std::string("sqlite:") + folder + "/cloud.db", o);
             std::filesystem::remove_all(folder);
         }
     }

@@ -58,7 +58,8 @@ std::string normalEmail(std::string_view email) {
 bool plausibleEmail(std::string_view email) {
     if (email.size() < 3 || email.size() > 254) return false;
     const auto at = email.find('@');
-    if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos) return false;
+    if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos)
+        return false;
     const auto domain = email.substr(at + 1);
     if (domain.size() < 3 || domain.find('.') == std::string_view::npos || domain.front() == '.' ||
         domain.back() == '.') {
@@ -85,18 +86,22 @@ Reply Service::browserSignIn(const Request& request) {
     // return address could hand it to a stranger.
     const std::string redirect = field("redirect");
     if (std::find(config_.redirects.begin(), config_.redirects.end(), redirect) == config_.redirects.end()) {
-        return page(config_, 400,
-                    problemPage("Sign-in refused",
-                                "This sign-in link does not lead back to Velmora on this computer, so it was refused."));
+        return page(
+            config_, 400,
+            problemPage(
+                "Sign-in refused",
+                "This sign-in link does not lead back to Velmora on this computer, so it was refused."));
     }
     const std::string deviceID = field("device_id");
     if (!deviceID.empty() && !validDeviceID(deviceID)) {
-        return page(config_, 400, problemPage("Sign-in refused", "The device identifier of this link is not valid."));
+        return page(config_, 400,
+                    problemPage("Sign-in refused", "The device identifier of this link is not valid."));
     }
 
     const int64_t now = clock_.now();
     auto started = storage_.attempts("flow", request.clientAddress, now - kAttemptWindow);
-    if (!started) return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
+    if (!started)
+        return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
     if (*started >= kFlowsPerAddress) {
         return page(config_, 429, problemPage("Too many sign-ins", "Wait a few minutes and try again."));
     }
@@ -117,8 +122,9 @@ Reply Service::browserSignIn(const Request& request) {
         auto url = oidc_->authorizationURL(flow.id, flow.nonce, crypto::pkceChallenge(flow.codeVerifier));
         if (!url) {
             log::info("Warning: [OIDC] {}", url.error().message());
-            return page(config_, 502,
-                        problemPage("Sign-in unavailable", "The sign-in provider cannot be reached right now."));
+            return page(
+                config_, 502,
+                problemPage("Sign-in unavailable", "The sign-in provider cannot be reached right now."));
         }
         providerURL = std::move(*url);
     }
@@ -129,11 +135,13 @@ Reply Service::browserSignIn(const Request& request) {
     if (oidc_) {
         return page(config_, 302, "").header("Location", providerURL).header("Set-Cookie", setCookie);
     }
-    return page(config_, 200, signInPage({flow.id, "", "", config_.registration})).header("Set-Cookie", setCookie);
+    return page(config_, 200, signInPage({flow.id, "", "", config_.registration}))
+        .header("Set-Cookie", setCookie);
 }
 
 Reply Service::formSignIn(const Request& request) {
-    if (oidc_) return page(config_, 404, problemPage("Sign-in refused", "Sign in through your provider instead."));
+    if (oidc_)
+        return page(config_, 404, problemPage("Sign-in refused", "Sign in through your provider instead."));
     const auto fields = formFields(request.body);
     auto field = [&](const char* key) {
         auto it = fields.find(key);
@@ -141,29 +149,34 @@ Reply Service::formSignIn(const Request& request) {
     };
     const int64_t now = clock_.now();
     auto flow = storage_.flow(field("flow"), now);
-    if (!flow) return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
+    if (!flow)
+        return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
     if (!*flow) {
-        return page(config_, 400, problemPage("Sign-in expired", "This sign-in page has expired or was used already."));
+        return page(config_, 400,
+                    problemPage("Sign-in expired", "This sign-in page has expired or was used already."));
     }
     // The secret cookie set with this form proves the post comes from the
     // page this browser was shown, not from another site.
     if (!sameBrowser(request, **flow)) {
-        return page(config_, 403,
-                    problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled."));
+        return page(
+            config_, 403,
+            problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled."));
     }
 
     const std::string email = normalEmail(field("email"));
     const std::string password = field("password");
     const bool registering = field("action") == "register";
     auto again = [&](int status, std::string error) {
-        return page(config_, status, signInPage({(*flow)->id, email, std::move(error), config_.registration}));
+        return page(config_, status,
+                    signInPage({(*flow)->id, email, std::move(error), config_.registration}));
     };
     auto tooMany = [&](std::string_view kind, std::string_view key, int64_t since, int64_t limit) -> bool {
         if (limit <= 0) return false;
         auto count = storage_.attempts(kind, key, since);
         return !count || *count >= limit;
     };
-    if (tooMany("signin-address", request.clientAddress, now - kAttemptWindow, config_.signInFailuresPerAddress)) {
+    if (tooMany("signin-address", request.clientAddress, now - kAttemptWindow,
+                config_.signInFailuresPerAddress)) {
         return again(429, "Too many attempts. Wait 15 minutes and try again.");
     }
 
@@ -176,7 +189,8 @@ Reply Service::formSignIn(const Request& request) {
         }
         const std::string name(text::trim(field("name")));
         if (name.size() > 64 || text::validUtf8(name) != name ||
-            std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
             return again(400, "Use a name of at most 64 characters.");
         }
         if (tooMany("register", request.clientAddress, now - 3600, config_.registrationsPerHour)) {
@@ -185,10 +199,11 @@ Reply Service::formSignIn(const Request& request) {
         (void)storage_.recordAttempt("register", request.clientAddress, now);
         auto hash = crypto::hashPassword(password);
         if (!hash) return again(503, "The service cannot create accounts right now.");
-        auto created = storage_.createPasswordAccount(email, name.empty() ? email.substr(0, email.find('@')) : name,
-                                                      *hash, now);
+        auto created = storage_.createPasswordAccount(
+            email, name.empty() ? email.substr(0, email.find('@')) : name, *hash, now);
         if (!created) return again(503, "The service cannot create accounts right now.");
-        if (!*created) return again(409, "An account with this e-mail address exists already. Sign in instead.");
+        if (!*created)
+            return again(409, "An account with this e-mail address exists already. Sign in instead.");
         log::info("sign-in: new account {}", (*created)->publicID.substr(0, 8));
         account = std::move(**created);
     } else {
@@ -218,13 +233,16 @@ Reply Service::providerReturn(const Request& request) {
     };
     const int64_t now = clock_.now();
     auto flow = storage_.flow(field("state"), now);
-    if (!flow) return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
+    if (!flow)
+        return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
     if (!*flow) {
-        return page(config_, 400, problemPage("Sign-in expired", "This sign-in has expired or was used already."));
+        return page(config_, 400,
+                    problemPage("Sign-in expired", "This sign-in has expired or was used already."));
     }
     if (!sameBrowser(request, **flow)) {
-        return page(config_, 403,
-                    problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled."));
+        return page(
+            config_, 403,
+            problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled."));
     }
     // One use only, whatever the outcome.
     (void)storage_.dropFlow((*flow)->id);
@@ -232,7 +250,8 @@ Reply Service::providerReturn(const Request& request) {
         return backToProgram(**flow, "error", "sign-in was cancelled or refused: " + error, true);
     }
     const std::string code = field("code");
-    if (code.empty()) return backToProgram(**flow, "error", "sign-in failed: the provider sent no code", true);
+    if (code.empty())
+        return backToProgram(**flow, "error", "sign-in failed: the provider sent no code", true);
     auto identity = oidc_->finish(code, (*flow)->codeVerifier, (*flow)->nonce, now);
     if (!identity) {
         log::info("Warning: [OIDC] sign-in failed: {}", identity.error().message());
@@ -240,13 +259,16 @@ Reply Service::providerReturn(const Request& request) {
     }
     auto account = storage_.oidcAccount(oidc_->issuer(), identity->subject, identity->email, identity->name,
                                         identity->picture, now);
-    if (!account) return backToProgram(**flow, "error", "sign-in failed: the service cannot store the account", true);
+    if (!account)
+        return backToProgram(**flow, "error", "sign-in failed: the service cannot store the account", true);
     return finishSignIn(**flow, *account);
 }
 
 Reply Service::finishSignIn(const AuthFlow& flow, const Account& account) {
-    if (std::find(config_.redirects.begin(), config_.redirects.end(), flow.redirect) == config_.redirects.end()) {
-        return page(config_, 400, problemPage("Sign-in refused", "This sign-in no longer leads back to Velmora."));
+    if (std::find(config_.redirects.begin(), config_.redirects.end(), flow.redirect) ==
+        config_.redirects.end()) {
+        return page(config_, 400,
+                    problemPage("Sign-in refused", "This sign-in no longer leads back to Velmora."));
     }
     // What the device did anonymously keeps counting for the person.
     if (!flow.deviceID.empty()) {
@@ -260,7 +282,8 @@ Reply Service::finishSignIn(const AuthFlow& flow, const Account& account) {
     return backToProgram(flow, "token", *token, true);
 }
 
-Reply Service::backToProgram(const AuthFlow& flow, std::string_view key, std::string_view value, bool clearCookie) {
+Reply Service::backToProgram(const AuthFlow& flow, std::string_view key, std::string_view value,
+                             bool clearCookie) {
     const char separator = flow.redirect.find('?') == std::string::npos ? '?' : '&';
     Reply reply = page(config_, 303, "");
     reply.header("Location", fmt::format("{}{}{}={}", flow.redirect, separator, key, percentEncode(value)));

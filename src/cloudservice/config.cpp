@@ -70,7 +70,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.option_defaults()->always_capture_default();
     app.get_formatter()->column_width(44);
 
-    app.add_option("--listen", c.listen, "Address and port to listen on (HOST:PORT)")->envname("VELMORA_CLOUD_LISTEN");
+    app.add_option("--listen", c.listen, "Address and port to listen on (HOST:PORT)")
+        ->envname("VELMORA_CLOUD_LISTEN");
     app.add_option("--database", c.database,
                    "Where to store everything: sqlite:PATH (one file, WAL) or postgresql://USER@HOST:PORT/DB")
         ->envname("VELMORA_CLOUD_DATABASE");
@@ -89,8 +90,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--token-days", tokenDays, "Days a sign-in token stays valid")
         ->envname("VELMORA_CLOUD_TOKEN_DAYS")
         ->check(CLI::Range(int64_t{1}, int64_t{3650}));
-    app.add_option("--anonymous-syncs-per-hour", c.anonymousSyncsPerHour,
-                   "Price syncs an anonymous device may make per hour (0: no limit); signed-in users have none")
+    app.add_option(
+           "--anonymous-syncs-per-hour", c.anonymousSyncsPerHour,
+           "Price syncs an anonymous device may make per hour (0: no limit); signed-in users have none")
         ->envname("VELMORA_CLOUD_ANONYMOUS_SYNCS_PER_HOUR")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--device-signups-per-hour", c.deviceSignupsPerHour,
@@ -100,9 +102,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--price-window-days", windowDays, "Days a price report counts for the crowd prices")
         ->envname("VELMORA_CLOUD_PRICE_WINDOW_DAYS")
         ->check(CLI::Range(int64_t{1}, int64_t{365}));
-    app.add_option("--outlier-mads", c.aggregation.outlierMADs,
-                   "A contributor's price further than this many median absolute deviations from the median is "
-                   "left out")
+    app.add_option(
+           "--outlier-mads", c.aggregation.outlierMADs,
+           "A contributor's price further than this many median absolute deviations from the median is "
+           "left out")
         ->envname("VELMORA_CLOUD_OUTLIER_MADS")
         ->check(CLI::Range(1.0, 1000.0));
     app.add_option("--query-log-days", logDays, "Days the question log of signed-in users is kept")
@@ -112,7 +115,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                    "Address a browser sign-in may return to, exactly; repeat or separate with commas")
         ->envname("VELMORA_CLOUD_REDIRECTS")
         ->delimiter(',');
-    app.add_flag("--no-registration", noRegistration, "Refuse new e-mail accounts on the built-in sign-in form")
+    app.add_flag("--no-registration", noRegistration,
+                 "Refuse new e-mail accounts on the built-in sign-in form")
         ->envname("VELMORA_CLOUD_NO_REGISTRATION");
     app.add_flag("--trust-forwarded-for", c.trustForwardedFor,
                  "Take the client address from X-Forwarded-For (only behind a reverse proxy you run)")

@@ -12,7 +12,7 @@
 namespace velmora::cloudservice {
 
 struct OidcSettings {
-    std::string issuer;        // e.g. https://accounts.google.com
+    std::string issuer;  // e.g. https://accounts.google.com
     std::string clientID;
     std::string clientSecret;
     bool configured() const { return !issuer.empty(); }

@@ -8,11 +8,13 @@ std::shared_ptr<const std::string> CrowdCache::find(const Key& key, int64_t vers
                                                     int64_t maxAge) const {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(key);
-    if (it == entries_.end() || it->second.version != version || now - it->second.builtAt >= maxAge) return nullptr;
+    if (it == entries_.end() || it->second.version != version || now - it->second.builtAt >= maxAge)
+        return nullptr;
     return it->second.body;
 }
 
-void CrowdCache::store(const Key& key, int64_t version, int64_t now, std::shared_ptr<const std::string> body) {
+void CrowdCache::store(const Key& key, int64_t version, int64_t now,
+                       std::shared_ptr<const std::string> body) {
     std::lock_guard lock(mutex_);
     if (!entries_.contains(key) && entries_.size() >= capacity_) {
         // The answer built longest ago makes room.

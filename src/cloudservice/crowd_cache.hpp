@@ -18,7 +18,8 @@ public:
 
     explicit CrowdCache(size_t capacity = 64) : capacity_(capacity) {}
 
-    std::shared_ptr<const std::string> find(const Key& key, int64_t version, int64_t now, int64_t maxAge) const;
+    std::shared_ptr<const std::string> find(const Key& key, int64_t version, int64_t now,
+                                            int64_t maxAge) const;
     void store(const Key& key, int64_t version, int64_t now, std::shared_ptr<const std::string> body);
     // Held while one answer is built.
     std::shared_ptr<std::mutex> builder(const Key& key);

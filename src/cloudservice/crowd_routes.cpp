@@ -24,8 +24,12 @@ void appendString(std::string& out, std::string_view text) {
     out.push_back('"');
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
@@ -61,8 +65,9 @@ std::string buildAnswer(const std::string& realm, const std::string& faction, Ma
     appendString(out, realm);
     out += ",\"faction\":";
     appendString(out, faction);
-    fmt::format_to(std::back_inserter(out), ",\"item_count\":{},\"last_aggregation\":\"{}\",\"window_days\":{},\"items\":{{",
-                   count, isoTime(now), windowDays);
+    fmt::format_to(std::back_inserter(out),
+                   ",\"item_count\":{},\"last_aggregation\":\"{}\",\"window_days\":{},\"items\":{{", count,
+                   isoTime(now), windowDays);
     out += items;
     out += "}}";
     return out;

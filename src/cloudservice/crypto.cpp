@@ -20,8 +20,9 @@ const std::string& dummyHash() {
     static const std::string hash = [] {
         std::array<char, crypto_pwhash_STRBYTES> out{};
         const std::string filler = randomToken();
-        if (crypto_pwhash_str_alg(out.data(), filler.data(), filler.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                  crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        if (crypto_pwhash_str_alg(out.data(), filler.data(), filler.size(),
+                                  crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                                  crypto_pwhash_ALG_ARGON2ID13) != 0) {
             return std::string();
         }
         return std::string(out.data());
@@ -52,15 +53,16 @@ std::string tokenHash(std::string_view token) {
 
 std::string pkceChallenge(std::string_view verifier) {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size());
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(verifier.data()),
+                       verifier.size());
     return base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string base64url(std::string_view bytes) {
     const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
     std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      variant);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), variant);
     out.resize(std::char_traits<char>::length(out.c_str()));
     return out;
 }
@@ -69,8 +71,8 @@ Result<std::string> fromBase64url(std::string_view text) {
     while (!text.empty() && text.back() == '=') text.remove_suffix(1);
     std::string out(text.size(), '\0');
     size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                          &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                          nullptr, &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
         return fail("invalid base64url text");
     }
     out.resize(length);
@@ -85,8 +87,9 @@ bool sameSecret(std::string_view a, std::string_view b) {
 Result<std::string> hashPassword(std::string_view password) {
     HashTurn turn;
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return fail("cannot hash the password: out of memory");
     }
     return std::string(out.data());

@@ -57,13 +57,20 @@ std::string loggedPath(const std::string& target) {
 
 std::string defaultError(int status) {
     switch (status) {
-        case 400: return "bad request";
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 408: return "request timed out";
-        case 413: return "request body too large";
-        case 414: return "request URI too long";
-        default: return "request failed";
+        case 400:
+            return "bad request";
+        case 404:
+            return "not found";
+        case 405:
+            return "method not allowed";
+        case 408:
+            return "request timed out";
+        case 413:
+            return "request body too large";
+        case 414:
+            return "request URI too long";
+        default:
+            return "request failed";
     }
 }
 
@@ -137,7 +144,8 @@ struct HttpServer::Impl {
         request.method = req.method;
         request.path = req.target.substr(0, req.target.find('?'));
         request.segments = pathSegments(request.path);
-        if (const auto q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
+        if (const auto q = req.target.find('?'); q != std::string::npos)
+            request.query = req.target.substr(q + 1);
         for (const auto& [name, value] : req.headers) request.headers.emplace(lower(name), value);
         request.body = req.body;
         request.clientAddress = clientAddress(req, config.trustForwardedFor);
@@ -150,7 +158,8 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(Service& service, const Config& config) : impl_(std::make_unique<Impl>(service, config)) {}
+HttpServer::HttpServer(Service& service, const Config& config)
+    : impl_(std::make_unique<Impl>(service, config)) {}
 
 HttpServer::~HttpServer() { stop(); }
 

@@ -55,7 +55,8 @@ bool audienceHolds(const json& claims, const std::string& clientID) {
     if (aud->is_string()) return aud->get<std::string>() == clientID;
     if (!aud->is_array()) return false;
     bool found = false;
-    for (const auto& entry : *aud) found = found || (entry.is_string() && entry.get<std::string>() == clientID);
+    for (const auto& entry : *aud)
+        found = found || (entry.is_string() && entry.get<std::string>() == clientID);
     // With several audiences the token must have been issued to us.
     return found && (aud->size() == 1 || stringClaim(claims, "azp") == clientID);
 }
@@ -76,7 +77,8 @@ Result<OidcProvider::Endpoints> OidcProvider::endpoints() {
     std::lock_guard lock(mutex_);
     if (endpoints_) return *endpoints_;
     auto document = getJson(settings_.issuer + "/.well-known/openid-configuration");
-    if (!document) return failWrapped("cannot read the provider's discovery document", std::move(document.error()));
+    if (!document)
+        return failWrapped("cannot read the provider's discovery document", std::move(document.error()));
     if (stringClaim(*document, "issuer") != settings_.issuer) {
         return fail("the provider's discovery document names another issuer");
     }
@@ -115,8 +117,8 @@ Result<std::string> OidcProvider::authorizationURL(std::string_view state, std::
         percentEncode(state), percentEncode(nonce), percentEncode(codeChallenge));
 }
 
-Result<OidcIdentity> OidcProvider::finish(std::string_view code, std::string_view verifier, std::string_view nonce,
-                                          int64_t now) {
+Result<OidcIdentity> OidcProvider::finish(std::string_view code, std::string_view verifier,
+                                          std::string_view nonce, int64_t now) {
     auto found = endpoints();
     if (!found) return std::unexpected(std::move(found.error()));
 
@@ -142,8 +144,10 @@ Result<OidcIdentity> OidcProvider::finish(std::string_view code, std::string_vie
                                     percentEncode(settings_.clientSecret));
     }
     auto response = net::perform(request);
-    if (!response) return failWrapped("the provider's token endpoint cannot be reached", std::move(response.error()));
-    if (response->status != 200) return fail(fmt::format("the provider refused the code (status {})", response->status));
+    if (!response)
+        return failWrapped("the provider's token endpoint cannot be reached", std::move(response.error()));
+    if (response->status != 200)
+        return fail(fmt::format("the provider refused the code (status {})", response->status));
     const json answer = json::parse(response->body, nullptr, false);
     if (!answer.is_object()) return fail("the provider's token answer is not JSON");
     const std::string idToken = stringClaim(answer, "id_token");
@@ -154,10 +158,12 @@ Result<OidcIdentity> OidcProvider::finish(std::string_view code, std::string_vie
     if (stringClaim(*claims, "iss") != settings_.issuer) return fail("the ID token names another issuer");
     if (!audienceHolds(*claims, settings_.clientID)) return fail("the ID token was issued to another client");
     const auto exp = claims->find("exp");
-    if (exp == claims->end() || !exp->is_number() || exp->get<double>() + kClockSkew < static_cast<double>(now)) {
+    if (exp == claims->end() || !exp->is_number() ||
+        exp->get<double>() + kClockSkew < static_cast<double>(now)) {
         return fail("the ID token has expired");
     }
-    if (!crypto::sameSecret(stringClaim(*claims, "nonce"), nonce)) return fail("the ID token's nonce does not match");
+    if (!crypto::sameSecret(stringClaim(*claims, "nonce"), nonce))
+        return fail("the ID token's nonce does not match");
 
     OidcIdentity identity;
     identity.subject = stringClaim(*claims, "sub");
@@ -167,7 +173,8 @@ Result<OidcIdentity> OidcProvider::finish(std::string_view code, std::string_vie
     identity.picture = stringClaim(*claims, "picture");
     const std::string accessToken = stringClaim(answer, "access_token");
     if (identity.email.empty() && !found->userinfo.empty() && !accessToken.empty()) {
-        if (auto info = getJson(found->userinfo, accessToken); info && stringClaim(*info, "sub") == identity.subject) {
+        if (auto info = getJson(found->userinfo, accessToken);
+            info && stringClaim(*info, "sub") == identity.subject) {
             identity.email = stringClaim(*info, "email");
             if (identity.name.empty()) identity.name = stringClaim(*info, "name");
             if (identity.picture.empty()) identity.picture = stringClaim(*info, "picture");

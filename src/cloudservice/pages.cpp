@@ -16,8 +16,8 @@ h1 { font-size: 1.5rem; margin: 0 0 0.5rem; }
 p { color: #c8c8d8; line-height: 1.4; }
 .error { color: #ef4444; }
 label { display: block; margin: 0.9rem 0 0.3rem; font-size: 0.9rem; }
-input { box-sizing: border-box; width: 100%; padding: 0.55rem 0.6rem; border-radius: 6px; border: 1px solid #44445e;
-        background: #24243e; color: #ffffff; font-size: 1rem; }
+input { box-sizing: border-box; width: 100%; padding: 0.55rem 0.6rem; border-radius: 6px;
+        border: 1px solid #44445e; background: #24243e; color: #ffffff; font-size: 1rem; }
 input:focus, button:focus { outline: 2px solid #f5c542; outline-offset: 2px; }
 .actions { display: flex; gap: 0.6rem; margin-top: 1.3rem; }
 button { flex: 1; padding: 0.6rem; border-radius: 6px; border: 0; font-size: 1rem; cursor: pointer;
@@ -50,16 +50,20 @@ std::string document(std::string_view title, std::string_view body) {
 
 std::string signInPage(const SignInForm& form) {
     std::string body = "<h1>Velmora Cloud</h1>\n";
-    body += form.registration
-                ? "<p>Sign in, or create an account, to keep your characters and price reports with you.</p>\n"
-                : "<p>Sign in to keep your characters and price reports with you.</p>\n";
-    if (!form.error.empty()) body += fmt::format("<p class=\"error\" role=\"alert\">{}</p>\n", htmlEscape(form.error));
+    body +=
+        form.registration
+            ? "<p>Sign in, or create an account, to keep your characters and price reports with you.</p>\n"
+            : "<p>Sign in to keep your characters and price reports with you.</p>\n";
+    if (!form.error.empty())
+        body += fmt::format("<p class=\"error\" role=\"alert\">{}</p>\n", htmlEscape(form.error));
     body += fmt::format(R"(<form method="post" action="/auth/login">
 <input type="hidden" name="flow" value="{}">
 <label for="email">E-mail</label>
-<input id="email" name="email" type="email" autocomplete="email" required maxlength="254" value="{}" autofocus>
+<input id="email" name="email" type="email" autocomplete="email" required maxlength="254"
+       value="{}" autofocus>
 <label for="password">Password</label>
-<input id="password" name="password" type="password" autocomplete="current-password" required minlength="8" maxlength="256">
+<input id="password" name="password" type="password" autocomplete="current-password" required
+       minlength="8" maxlength="256">
 )",
                         htmlEscape(form.flow), htmlEscape(form.email));
     if (form.registration) {
@@ -71,7 +75,8 @@ std::string signInPage(const SignInForm& form) {
 </div>
 )";
     } else {
-        body += R"(<div class="actions"><button type="submit" name="action" value="signin">Sign in</button></div>
+        body +=
+            R"(<div class="actions"><button type="submit" name="action" value="signin">Sign in</button></div>
 )";
     }
     body += "</form>";

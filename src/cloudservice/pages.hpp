@@ -9,9 +9,9 @@
 namespace velmora::cloudservice {
 
 struct SignInForm {
-    std::string flow;     // the sign-in's identifier, sent back with the form
-    std::string email;    // kept after a failed attempt
-    std::string error;    // shown above the form
+    std::string flow;   // the sign-in's identifier, sent back with the form
+    std::string email;  // kept after a failed attempt
+    std::string error;  // shown above the form
     bool registration = true;
 };
 

@@ -51,7 +51,8 @@ public:
         return value;
     }
     std::string text(int column) const override {
-        return std::string(PQgetvalue(result_, row_, column), static_cast<size_t>(PQgetlength(result_, row_, column)));
+        return std::string(PQgetvalue(result_, row_, column),
+                           static_cast<size_t>(PQgetlength(result_, row_, column)));
     }
 
 private:
@@ -94,8 +95,8 @@ public:
                 values[i] = owned[i].c_str();
             }
         }
-        if (!PQsendQueryPrepared(conn_.get(), name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                 nullptr, 0)) {
+        if (!PQsendQueryPrepared(conn_.get(), name->c_str(), static_cast<int>(values.size()), values.data(),
+                                 nullptr, nullptr, 0)) {
             return fail(message(PQerrorMessage(conn_.get())));
         }
         // One row at a time keeps large answers out of memory.
@@ -156,7 +157,8 @@ Result<std::unique_ptr<PostgresConnection>> connect(const std::string& url) {
     }
     auto connection = std::make_unique<PostgresConnection>(std::move(conn));
     // Times are Unix seconds in BIGINT columns; UTC keeps anything else plain.
-    if (auto status = connection->script("SET TIME ZONE 'UTC'"); !status) return std::unexpected(status.error());
+    if (auto status = connection->script("SET TIME ZONE 'UTC'"); !status)
+        return std::unexpected(status.error());
     return connection;
 }
 
@@ -176,7 +178,8 @@ public:
 
     Result<Lease> acquire(Access) override {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !idle_.empty() || static_cast<int>(all_.size()) + opening_ < limit_; });
+        changed_.wait(lock,
+                      [this] { return !idle_.empty() || static_cast<int>(all_.size()) + opening_ < limit_; });
         if (idle_.empty()) {
             ++opening_;
             lock.unlock();

@@ -54,7 +54,8 @@ Checked<std::string> textField(const json& object, std::string_view key, bool re
 }
 
 Checked<int64_t> integerValue(const json& value, std::string_view key, int64_t min, int64_t max) {
-    if (!value.is_number_integer()) return invalid(key, fmt::format("expected an integer, got {}", value.type_name()));
+    if (!value.is_number_integer())
+        return invalid(key, fmt::format("expected an integer, got {}", value.type_name()));
     int64_t number = 0;
     if (value.is_number_unsigned()) {
         if (value.get<uint64_t>() > static_cast<uint64_t>(max)) return invalid(key, "out of range");
@@ -66,7 +67,8 @@ Checked<int64_t> integerValue(const json& value, std::string_view key, int64_t m
     return number;
 }
 
-Checked<int64_t> integerField(const json& object, std::string_view key, bool required, int64_t min, int64_t max) {
+Checked<int64_t> integerField(const json& object, std::string_view key, bool required, int64_t min,
+                              int64_t max) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) {
         if (required) return invalid(key, "missing");
@@ -127,7 +129,8 @@ Checked<json> parseBody(std::string_view body) {
 Checked<std::string> checkRealm(std::string_view realm) {
     const std::string trimmed(text::trim(realm));
     if (trimmed.empty()) return refuse(400, "invalid request: \"realm\": empty");
-    if (trimmed.size() > kMaxNameBytes) return refuse(400, "invalid request: \"realm\": longer than 64 bytes");
+    if (trimmed.size() > kMaxNameBytes)
+        return refuse(400, "invalid request: \"realm\": longer than 64 bytes");
     if (text::validUtf8(trimmed) != trimmed) return refuse(400, "invalid request: \"realm\": not UTF-8");
     if (hasControl(trimmed)) return refuse(400, "invalid request: \"realm\": contains control characters");
     return trimmed;
@@ -182,7 +185,8 @@ Checked<cloud::PriceSyncRequest> readPriceSync(const json& body, const InputLimi
     out.Items.reserve(items->size());
     for (size_t i = 0; i < items->size(); ++i) {
         const json& element = (*items)[i];
-        if (!element.is_object()) return within("items", i, {400, "invalid request: \"\": expected an object"});
+        if (!element.is_object())
+            return within("items", i, {400, "invalid request: \"\": expected an object"});
         cloud::PriceSyncItem item;
         auto id = integerField(element, "itemId", true, 1, kMaxItemID);
         if (!id) return within("items", i, id.error());
@@ -201,7 +205,8 @@ Checked<cloud::PriceSyncRequest> readPriceSync(const json& body, const InputLimi
     return out;
 }
 
-Checked<std::vector<cloud::CharacterSyncRequest>> readCharacterSync(const json& body, const InputLimits& limits) {
+Checked<std::vector<cloud::CharacterSyncRequest>> readCharacterSync(const json& body,
+                                                                    const InputLimits& limits) {
     if (!body.is_array()) return refuse(400, "invalid request: expected an array of characters");
     if (body.size() > limits.maxCharacters) {
         return refuse(413, fmt::format("too many characters: at most {} per sync", limits.maxCharacters));
@@ -210,7 +215,8 @@ Checked<std::vector<cloud::CharacterSyncRequest>> readCharacterSync(const json& 
     out.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
         const json& element = body[i];
-        if (!element.is_object()) return within("characters", i, {400, "invalid request: \"\": expected an object"});
+        if (!element.is_object())
+            return within("characters", i, {400, "invalid request: \"\": expected an object"});
         cloud::CharacterSyncRequest c;
         auto name = textField(element, "name", true, kMaxNameBytes);
         if (!name) return within("characters", i, name.error());
@@ -233,7 +239,8 @@ Checked<std::vector<cloud::CharacterSyncRequest>> readCharacterSync(const json& 
         auto isMain = boolField(element, "isMain");
         if (!isMain) return within("characters", i, isMain.error());
         c.IsMain = *isMain;
-        if (auto professions = element.find("professions"); professions != element.end() && !professions->is_null()) {
+        if (auto professions = element.find("professions");
+            professions != element.end() && !professions->is_null()) {
             if (!professions->is_object() || professions->size() > 32) {
                 return within("characters", i, {400, "invalid request: \"professions\": expected an object"});
             }

@@ -15,9 +15,9 @@
 namespace velmora::cloudservice {
 
 struct InputLimits {
-    size_t maxItems = 50'000;     // items of one price sync
-    size_t maxCharacters = 200;   // characters of one character sync
-    size_t maxLogText = 65'536;   // bytes of a logged question or answer
+    size_t maxItems = 50'000;    // items of one price sync
+    size_t maxCharacters = 200;  // characters of one character sync
+    size_t maxLogText = 65'536;  // bytes of a logged question or answer
 };
 
 // Parses a body into JSON; deeply nested or malformed bodies are refused.

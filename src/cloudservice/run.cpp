@@ -24,7 +24,8 @@ int run(int argc, const char* const* argv, const sigset_t& stopSignals) {
         log::line("velmora-cloud: libsodium cannot start (no system randomness)");
         return 1;
     }
-    log::info("velmora-cloud {} starting: database {}", VELMORA_CLOUD_VERSION, sql::redactedURL(config.database));
+    log::info("velmora-cloud {} starting: database {}", VELMORA_CLOUD_VERSION,
+              sql::redactedURL(config.database));
     auto pool = sql::openPool(config.database, config.threads);
     if (!pool) {
         log::info("velmora-cloud: {}", pool.error().message());
@@ -43,12 +44,14 @@ int run(int argc, const char* const* argv, const sigset_t& stopSignals) {
     }
     service.startMaintenance(std::chrono::minutes(10));
     log::info("velmora-cloud listening on {}:{} (public address {}, sign-in: {})", config.host(), *port,
-              config.publicURL, config.oidc.configured() ? "OpenID Connect " + config.oidc.issuer : "built-in form");
+              config.publicURL,
+              config.oidc.configured() ? "OpenID Connect " + config.oidc.issuer : "built-in form");
 
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        log::info("velmora-cloud: {} received, finishing requests in flight", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        log::info("velmora-cloud: {} received, finishing requests in flight",
+                  signal == SIGINT ? "SIGINT" : "SIGTERM");
         server.stop();
     });
     auto served = server.serve();

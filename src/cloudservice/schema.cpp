@@ -248,9 +248,10 @@ Status applyAll(sql::Connection& db) {
     auto current = currentVersion(db);
     if (!current) return std::unexpected(std::move(current.error()));
     if (*current > schemaVersion()) {
-        return fail(fmt::format("the database has schema version {}, newer than this program's {}; "
-                                "run a newer velmora-cloud",
-                                *current, schemaVersion()));
+        return fail(
+            fmt::format("the database has schema version {}, newer than this program's {}; "
+                        "run a newer velmora-cloud",
+                        *current, schemaVersion()));
     }
     for (const Step& step : kSteps) {
         if (step.version <= *current) continue;
@@ -259,7 +260,8 @@ Status applyAll(sql::Connection& db) {
             return db.run("INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)",
                           {static_cast<int64_t>(step.version), static_cast<int64_t>(std::time(nullptr))});
         });
-        if (!status) return failWrapped(fmt::format("schema step {}", step.version), std::move(status.error()));
+        if (!status)
+            return failWrapped(fmt::format("schema step {}", step.version), std::move(status.error()));
     }
     return {};
 }

@@ -60,8 +60,10 @@ Reply Service::handle(const Request& request) {
         if (isApi(request)) {
             // The program's client is no browser: a page of any site that
             // tries to call the service is refused, preflight or not.
-            if (!request.header("origin").empty()) return Reply::error(403, "cross-origin requests are not allowed");
-            if (m == "POST" && !isJson(request)) return Reply::error(415, "expected Content-Type: application/json");
+            if (!request.header("origin").empty())
+                return Reply::error(403, "cross-origin requests are not allowed");
+            if (m == "POST" && !isJson(request))
+                return Reply::error(415, "expected Content-Type: application/json");
         }
         if (s.size() == 1 && s[0] == "health") return get ? health() : methodNotAllowed("GET");
         if (s.size() == 2 && s[0] == "auth") {
@@ -84,7 +86,8 @@ Reply Service::handle(const Request& request) {
             if (s.size() == 4 && s[2] == "sync" && s[3] == "prices") {
                 return m == "POST" ? syncPrices(request) : methodNotAllowed("POST");
             }
-            if (s.size() == 3 && s[2] == "characters") return get ? listCharacters(request) : methodNotAllowed("GET");
+            if (s.size() == 3 && s[2] == "characters")
+                return get ? listCharacters(request) : methodNotAllowed("GET");
             if (s.size() == 4 && s[2] == "crowd" && s[3] == "realms") {
                 return get ? crowdRealms() : methodNotAllowed("GET");
             }
@@ -122,7 +125,8 @@ Checked<Account> Service::authenticate(const Request& request) {
 Checked<std::string> Service::createToken(const Account& account) {
     const int64_t now = clock_.now();
     std::string token = crypto::randomToken();
-    if (auto stored = storage_.addToken(account.id, crypto::tokenHash(token), now, now + config_.tokenLifetime);
+    if (auto stored =
+            storage_.addToken(account.id, crypto::tokenHash(token), now, now + config_.tokenLifetime);
         !stored) {
         log::info("Warning: cannot store a token: {}", stored.error().message());
         return refuse(503, "database unavailable");
@@ -145,8 +149,11 @@ bool Service::knownRealm(const std::string& realm) const {
 }
 
 Reply Service::health() {
-    json answer{{"status", "ok"}, {"service", "velmora-cloud"}, {"version", VELMORA_CLOUD_VERSION},
-                {"database", {{"backend", storage_.backend()}, {"status", "ok"}, {"schema", schemaVersion()}}}};
+    json answer{
+        {"status", "ok"},
+        {"service", "velmora-cloud"},
+        {"version", VELMORA_CLOUD_VERSION},
+        {"database", {{"backend", storage_.backend()}, {"status", "ok"}, {"schema", schemaVersion()}}}};
     if (auto ping = storage_.ping(); !ping) {
         answer["status"] = "unhealthy";
         answer["database"]["status"] = "unreachable";
@@ -230,8 +237,8 @@ void Service::startMaintenance(std::chrono::seconds every) {
             if (auto counts = maintain(); !counts) {
                 log::info("Warning: maintenance failed: {}", counts.error().message());
             } else if (counts->tokens || counts->queryLog || counts->prices) {
-                log::info("maintenance: removed {} tokens, {} logged questions, {} price reports", counts->tokens,
-                          counts->queryLog, counts->prices);
+                log::info("maintenance: removed {} tokens, {} logged questions, {} price reports",
+                          counts->tokens, counts->queryLog, counts->prices);
             }
             lock.lock();
             maintenanceWake_.wait_for(lock, every, [this] { return stopping_; });

@@ -9,7 +9,8 @@ Lease::~Lease() {
     if (connection_) pool_->release(connection_);
 }
 
-Result<std::optional<int64_t>> Connection::integer(std::string_view statement, std::initializer_list<Param> params) {
+Result<std::optional<int64_t>> Connection::integer(std::string_view statement,
+                                                   std::initializer_list<Param> params) {
     std::optional<int64_t> value;
     auto status = run(statement, params, [&](const Row& row) {
         if (!value && !row.isNull(0)) value = row.integer(0);
@@ -18,7 +19,8 @@ Result<std::optional<int64_t>> Connection::integer(std::string_view statement, s
     return value;
 }
 
-Result<std::optional<std::string>> Connection::text(std::string_view statement, std::initializer_list<Param> params) {
+Result<std::optional<std::string>> Connection::text(std::string_view statement,
+                                                    std::initializer_list<Param> params) {
     std::optional<std::string> value;
     auto status = run(statement, params, [&](const Row& row) {
         if (!value) value = row.text(0);
@@ -49,8 +51,8 @@ std::string redactedURL(std::string_view url) {
         const auto at = out.find('@', hostStart);
         const auto slash = out.find('/', hostStart);
         const auto colon = out.find(':', hostStart);
-        if (at != std::string::npos && (slash == std::string::npos || at < slash) && colon != std::string::npos &&
-            colon < at) {
+        if (at != std::string::npos && (slash == std::string::npos || at < slash) &&
+            colon != std::string::npos && colon < at) {
             out.replace(colon + 1, at - colon - 1, "***");
         }
     }

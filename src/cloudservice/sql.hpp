@@ -41,7 +41,8 @@ public:
     virtual Dialect dialect() const = 0;
 
     // Runs one statement; `onRow` (when set) sees every row in order.
-    virtual Status run(std::string_view statement, std::span<const Param> params, const RowHandler& onRow) = 0;
+    virtual Status run(std::string_view statement, std::span<const Param> params,
+                       const RowHandler& onRow) = 0;
     // Runs several statements without parameters (schema changes).
     virtual Status script(std::string_view statements) = 0;
 
@@ -54,8 +55,10 @@ public:
         return run(statement, std::span<const Param>(params.begin(), params.size()), onRow);
     }
     // The first column of the first row; none when there is no row.
-    Result<std::optional<int64_t>> integer(std::string_view statement, std::initializer_list<Param> params = {});
-    Result<std::optional<std::string>> text(std::string_view statement, std::initializer_list<Param> params = {});
+    Result<std::optional<int64_t>> integer(std::string_view statement,
+                                           std::initializer_list<Param> params = {});
+    Result<std::optional<std::string>> text(std::string_view statement,
+                                            std::initializer_list<Param> params = {});
 };
 
 // Whether a unit of work writes: SQLite lets one writer in at a time.

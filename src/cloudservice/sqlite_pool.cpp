@@ -84,7 +84,8 @@ public:
             } else if (auto* text = std::get_if<std::string_view>(&params[i])) {
                 rc = text->size() > static_cast<size_t>(INT_MAX)
                          ? SQLITE_TOOBIG
-                         : sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+                         : sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()),
+                                             SQLITE_STATIC);
             } else {
                 rc = sqlite3_bind_null(stmt, index);
             }
@@ -123,8 +124,8 @@ private:
         std::string key(statement);
         const std::string text = numberedParameters(statement);
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(db_.get(), text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
-                               &stmt, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db_.get(), text.c_str(), static_cast<int>(text.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt);
             return fail(sqliteError(db_.get()));
         }
@@ -140,8 +141,8 @@ private:
 
 Result<Handle> openConnection(const std::string& path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Handle db(raw);
     if (rc != SQLITE_OK) {
         return fail(fmt::format("cannot open {}: {}", path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
@@ -165,7 +166,8 @@ public:
         // commits on a power cut.
         auto mode = setup.text("PRAGMA journal_mode=WAL");
         if (!mode) return fail(Error::wrap("cannot open " + path, std::move(mode.error())));
-        if (mode->value_or("") != "wal") return fail("cannot open " + path + ": WAL journal mode unavailable");
+        if (mode->value_or("") != "wal")
+            return fail("cannot open " + path + ": WAL journal mode unavailable");
         if (auto status = setup.script("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"); !status) {
             return fail(Error::wrap("cannot open " + path, std::move(status.error())));
         }

@@ -27,21 +27,24 @@ constexpr std::string_view kItemChanged =
     " OR excluded.last_seen > market_items.last_seen + 3600";
 
 const std::string kSqliteItemUpsert =
-    std::string("INSERT INTO market_items (market_id, item_id, name, last_seen) VALUES ($1, $2, $3, $4) "
-                "ON CONFLICT (market_id, item_id) DO UPDATE SET "
-                "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
-                "last_seen = max(market_items.last_seen, excluded.last_seen)") +
+    std::string(
+        "INSERT INTO market_items (market_id, item_id, name, last_seen) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (market_id, item_id) DO UPDATE SET "
+        "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
+        "last_seen = max(market_items.last_seen, excluded.last_seen)") +
     std::string(kItemChanged);
 
 const std::string kPostgresItemUpsert =
-    std::string("INSERT INTO market_items (market_id, item_id, name, last_seen) "
-                "SELECT $1::bigint, (e->>0)::bigint, e->>3, $2::bigint FROM jsonb_array_elements($3::jsonb) AS e "
-                "ON CONFLICT (market_id, item_id) DO UPDATE SET "
-                "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
-                "last_seen = GREATEST(market_items.last_seen, excluded.last_seen)") +
+    std::string(
+        "INSERT INTO market_items (market_id, item_id, name, last_seen) "
+        "SELECT $1::bigint, (e->>0)::bigint, e->>3, $2::bigint FROM jsonb_array_elements($3::jsonb) AS e "
+        "ON CONFLICT (market_id, item_id) DO UPDATE SET "
+        "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE market_items.name END, "
+        "last_seen = GREATEST(market_items.last_seen, excluded.last_seen)") +
     std::string(kItemChanged);
 
-constexpr std::string_view kAccountColumns = "a.id, a.public_id, a.kind, a.email, a.name, a.picture, a.created_at";
+constexpr std::string_view kAccountColumns =
+    "a.id, a.public_id, a.kind, a.email, a.name, a.picture, a.created_at";
 
 Account readAccount(const Row& row, int first = 0) {
     Account a;
@@ -84,7 +87,8 @@ std::string newPublicID() {
     std::array<char, 33> hex{};
     sodium_bin2hex(hex.data(), hex.size(), b.data(), b.size());
     const std::string h(hex.data(), 32);
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20);
 }
 
 Storage::Storage(std::unique_ptr<sql::Pool> pool) : pool_(std::move(pool)) {}
@@ -101,10 +105,11 @@ Status Storage::ping() {
 
 Result<std::optional<Account>> Storage::deviceAccount(std::string_view deviceID) {
     return withConnection(*pool_, Access::Read, [&](Connection& db) {
-        return oneAccount(db,
-                          fmt::format("SELECT {} FROM accounts a WHERE a.device_id = $1 AND a.kind = 'anonymous'",
-                                      kAccountColumns),
-                          {deviceID});
+        return oneAccount(
+            db,
+            fmt::format("SELECT {} FROM accounts a WHERE a.device_id = $1 AND a.kind = 'anonymous'",
+                        kAccountColumns),
+            {deviceID});
     });
 }
 
@@ -118,7 +123,9 @@ Result<Account> Storage::createDeviceAccount(std::string_view deviceID, int64_t 
             {std::string_view(publicID), deviceID, now});
         if (!inserted) return std::unexpected(std::move(inserted.error()));
         auto found = oneAccount(
-            db, fmt::format("SELECT {} FROM accounts a WHERE a.device_id = $1 AND a.kind = 'anonymous'", kAccountColumns),
+            db,
+            fmt::format("SELECT {} FROM accounts a WHERE a.device_id = $1 AND a.kind = 'anonymous'",
+                        kAccountColumns),
             {deviceID});
         if (!found) return std::unexpected(std::move(found.error()));
         if (!*found) return fail("device account missing after insert");
@@ -145,23 +152,24 @@ Result<std::optional<Account>> Storage::accountByToken(std::string_view hash, in
 
 Status Storage::revokeToken(std::string_view hash, int64_t now) {
     return withConnection(*pool_, Access::Write, [&](Connection& db) {
-        return db.run("UPDATE tokens SET revoked_at = $2 WHERE hash = $1 AND revoked_at IS NULL", {hash, now});
+        return db.run("UPDATE tokens SET revoked_at = $2 WHERE hash = $1 AND revoked_at IS NULL",
+                      {hash, now});
     });
 }
 
 Result<std::optional<std::pair<Account, std::string>>> Storage::passwordAccount(std::string_view email) {
-    return withConnection(*pool_, Access::Read,
-                          [&](Connection& db) -> Result<std::optional<std::pair<Account, std::string>>> {
-                              std::optional<std::pair<Account, std::string>> found;
-                              auto status = db.run(fmt::format("SELECT {}, a.password_hash FROM accounts a "
-                                                               "WHERE a.email = $1 AND a.password_hash IS NOT NULL",
-                                                               kAccountColumns),
-                                                   {email}, [&](const Row& row) {
-                                                       if (!found) found.emplace(readAccount(row), row.text(7));
-                                                   });
-                              if (!status) return std::unexpected(std::move(status.error()));
-                              return found;
-                          });
+    return withConnection(
+        *pool_, Access::Read, [&](Connection& db) -> Result<std::optional<std::pair<Account, std::string>>> {
+            std::optional<std::pair<Account, std::string>> found;
+            auto status = db.run(fmt::format("SELECT {}, a.password_hash FROM accounts a "
+                                             "WHERE a.email = $1 AND a.password_hash IS NOT NULL",
+                                             kAccountColumns),
+                                 {email}, [&](const Row& row) {
+                                     if (!found) found.emplace(readAccount(row), row.text(7));
+                                 });
+            if (!status) return std::unexpected(std::move(status.error()));
+            return found;
+        });
 }
 
 Result<std::optional<Account>> Storage::createPasswordAccount(std::string_view email, std::string_view name,
@@ -171,7 +179,8 @@ Result<std::optional<Account>> Storage::createPasswordAccount(std::string_view e
         std::optional<Account> created;
         auto status = db.run(
             "INSERT INTO accounts (public_id, kind, email, name, password_hash, created_at) "
-            "VALUES ($1, 'user', $2, $3, $4, $5) ON CONFLICT (email) WHERE password_hash IS NOT NULL DO NOTHING "
+            "VALUES ($1, 'user', $2, $3, $4, $5) ON CONFLICT (email) WHERE password_hash IS NOT NULL DO "
+            "NOTHING "
             "RETURNING id, public_id, kind, email, name, picture, created_at",
             {std::string_view(publicID), email, name, passwordHash, now},
             [&](const Row& row) { created = readAccount(row); });
@@ -180,13 +189,15 @@ Result<std::optional<Account>> Storage::createPasswordAccount(std::string_view e
     });
 }
 
-Result<Account> Storage::oidcAccount(std::string_view issuer, std::string_view subject, std::string_view email,
-                                     std::string_view name, std::string_view picture, int64_t now) {
+Result<Account> Storage::oidcAccount(std::string_view issuer, std::string_view subject,
+                                     std::string_view email, std::string_view name, std::string_view picture,
+                                     int64_t now) {
     return withConnection(*pool_, Access::Write, [&](Connection& db) -> Result<Account> {
         const std::string publicID = newPublicID();
         std::optional<Account> account;
         auto status = db.run(
-            "INSERT INTO accounts (public_id, kind, email, name, picture, oidc_issuer, oidc_subject, created_at) "
+            "INSERT INTO accounts (public_id, kind, email, name, picture, oidc_issuer, oidc_subject, "
+            "created_at) "
             "VALUES ($1, 'user', $2, $3, $4, $5, $6, $7) "
             "ON CONFLICT (oidc_issuer, oidc_subject) WHERE oidc_issuer IS NOT NULL DO UPDATE SET "
             "email = excluded.email, name = excluded.name, picture = excluded.picture "
@@ -202,8 +213,8 @@ Result<Account> Storage::oidcAccount(std::string_view issuer, std::string_view s
 Status Storage::mergeDevice(std::string_view deviceID, int64_t userID) {
     return withConnection(*pool_, Access::Write, [&](Connection& db) -> Status {
         return sql::transaction(db, [&]() -> Status {
-            auto anonymous = db.integer("SELECT id FROM accounts WHERE device_id = $1 AND kind = 'anonymous'",
-                                        {deviceID});
+            auto anonymous =
+                db.integer("SELECT id FROM accounts WHERE device_id = $1 AND kind = 'anonymous'", {deviceID});
             if (!anonymous) return std::unexpected(std::move(anonymous.error()));
             if (!*anonymous || **anonymous == userID) return {};
             const int64_t from = **anonymous;
@@ -214,18 +225,23 @@ Status Storage::mergeDevice(std::string_view deviceID, int64_t userID) {
                 {"UPDATE markets SET version = version + 1 "
                  "WHERE id IN (SELECT DISTINCT market_id FROM prices WHERE account_id = $1)",
                  false},
-                {"INSERT INTO characters (account_id, realm, name, faction, race, class, level, gold, professions, "
+                {"INSERT INTO characters (account_id, realm, name, faction, race, class, level, gold, "
+                 "professions, "
                  "is_main, updated_at) "
-                 "SELECT CAST($2 AS BIGINT), realm, name, faction, race, class, level, gold, professions, is_main, updated_at "
+                 "SELECT CAST($2 AS BIGINT), realm, name, faction, race, class, level, gold, professions, "
+                 "is_main, updated_at "
                  "FROM characters WHERE account_id = $1 "
                  "ON CONFLICT (account_id, realm, name) DO UPDATE SET faction = excluded.faction, "
-                 "race = excluded.race, class = excluded.class, level = excluded.level, gold = excluded.gold, "
-                 "professions = excluded.professions, is_main = excluded.is_main, updated_at = excluded.updated_at "
+                 "race = excluded.race, class = excluded.class, level = excluded.level, gold = "
+                 "excluded.gold, "
+                 "professions = excluded.professions, is_main = excluded.is_main, updated_at = "
+                 "excluded.updated_at "
                  "WHERE excluded.updated_at > characters.updated_at",
                  true},
                 {"DELETE FROM characters WHERE account_id = $1", false},
                 {"INSERT INTO prices (market_id, item_id, account_id, price, quantity, scan_time) "
-                 "SELECT market_id, item_id, CAST($2 AS BIGINT), price, quantity, scan_time FROM prices WHERE account_id = $1 "
+                 "SELECT market_id, item_id, CAST($2 AS BIGINT), price, quantity, scan_time FROM prices "
+                 "WHERE account_id = $1 "
                  "ON CONFLICT (market_id, item_id, account_id) DO UPDATE SET price = excluded.price, "
                  "quantity = excluded.quantity, scan_time = excluded.scan_time "
                  "WHERE excluded.scan_time > prices.scan_time",
@@ -249,8 +265,8 @@ Status Storage::putFlow(const AuthFlow& flow) {
             "INSERT INTO auth_flows (id, csrf_hash, redirect, device_id, code_verifier, nonce, expires_at) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7)",
             {std::string_view(flow.id), std::string_view(flow.csrfHash), std::string_view(flow.redirect),
-             std::string_view(flow.deviceID), std::string_view(flow.codeVerifier), std::string_view(flow.nonce),
-             flow.expiresAt});
+             std::string_view(flow.deviceID), std::string_view(flow.codeVerifier),
+             std::string_view(flow.nonce), flow.expiresAt});
     });
 }
 
@@ -261,7 +277,7 @@ Result<std::optional<AuthFlow>> Storage::flow(std::string_view id, int64_t now) 
             "SELECT id, csrf_hash, redirect, device_id, code_verifier, nonce, expires_at FROM auth_flows "
             "WHERE id = $1 AND expires_at > $2",
             {id, now}, [&](const Row& row) {
-                found = AuthFlow{row.text(0), row.text(1), row.text(2), row.text(3),
+                found = AuthFlow{row.text(0), row.text(1), row.text(2),   row.text(3),
                                  row.text(4), row.text(5), row.integer(6)};
             });
         if (!status) return std::unexpected(std::move(status.error()));
@@ -270,8 +286,9 @@ Result<std::optional<AuthFlow>> Storage::flow(std::string_view id, int64_t now) 
 }
 
 Status Storage::dropFlow(std::string_view id) {
-    return withConnection(*pool_, Access::Write,
-                          [&](Connection& db) { return db.run("DELETE FROM auth_flows WHERE id = $1", {id}); });
+    return withConnection(*pool_, Access::Write, [&](Connection& db) {
+        return db.run("DELETE FROM auth_flows WHERE id = $1", {id});
+    });
 }
 
 Result<int64_t> Storage::attempts(std::string_view kind, std::string_view key, int64_t since) {
@@ -295,7 +312,8 @@ Status Storage::clearAttempts(std::string_view kind, std::string_view key) {
     });
 }
 
-Result<int64_t> Storage::putCharacters(int64_t accountID, const std::vector<cloud::CharacterSyncRequest>& characters,
+Result<int64_t> Storage::putCharacters(int64_t accountID,
+                                       const std::vector<cloud::CharacterSyncRequest>& characters,
                                        int64_t now) {
     return withConnection(*pool_, Access::Write, [&](Connection& db) -> Result<int64_t> {
         auto status = sql::transaction(db, [&]() -> Status {
@@ -309,12 +327,14 @@ Result<int64_t> Storage::putCharacters(int64_t accountID, const std::vector<clou
                     "INSERT INTO characters (account_id, realm, name, faction, race, class, level, gold, "
                     "professions, is_main, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
                     "ON CONFLICT (account_id, realm, name) DO UPDATE SET faction = excluded.faction, "
-                    "race = excluded.race, class = excluded.class, level = excluded.level, gold = excluded.gold, "
+                    "race = excluded.race, class = excluded.class, level = excluded.level, gold = "
+                    "excluded.gold, "
                     "professions = excluded.professions, is_main = excluded.is_main, "
                     "updated_at = excluded.updated_at",
-                    {accountID, std::string_view(c.Realm), std::string_view(c.Name), std::string_view(c.Faction),
-                     std::string_view(c.Race), std::string_view(c.ClassName), c.Level, c.Gold,
-                     std::string_view(professionsText), static_cast<int64_t>(c.IsMain ? 1 : 0), now});
+                    {accountID, std::string_view(c.Realm), std::string_view(c.Name),
+                     std::string_view(c.Faction), std::string_view(c.Race), std::string_view(c.ClassName),
+                     c.Level, c.Gold, std::string_view(professionsText),
+                     static_cast<int64_t>(c.IsMain ? 1 : 0), now});
                 if (!stored) return stored;
             }
             return {};
@@ -357,7 +377,8 @@ Result<std::vector<StoredCharacter>> Storage::characters(int64_t accountID) {
 }
 
 Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hourlyLimit,
-                                            const cloud::PriceSyncRequest& scan, int64_t scanTime, int64_t now) {
+                                            const cloud::PriceSyncRequest& scan, int64_t scanTime,
+                                            int64_t now) {
     // Each item once, at its lowest price; no price means no report.
     std::map<int64_t, const cloud::PriceSyncItem*> items;
     for (const auto& item : scan.Items) {
@@ -371,7 +392,8 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
             if (account.anonymous && hourlyLimit > 0) {
                 // One device's syncs are counted one at a time.
                 if (!sqlite()) {
-                    if (auto locked = db.run("SELECT id FROM accounts WHERE id = $1 FOR UPDATE", {account.id});
+                    if (auto locked =
+                            db.run("SELECT id FROM accounts WHERE id = $1 FOR UPDATE", {account.id});
                         !locked) {
                         return locked;
                     }
@@ -379,7 +401,8 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
                 int64_t count = 0;
                 int64_t oldest = now;
                 auto counted = db.run(
-                    "SELECT COUNT(*), MIN(received_at) FROM price_syncs WHERE account_id = $1 AND received_at > $2",
+                    "SELECT COUNT(*), MIN(received_at) FROM price_syncs WHERE account_id = $1 AND "
+                    "received_at > $2",
                     {account.id, now - 3600}, [&](const Row& row) {
                         count = row.integer(0);
                         if (!row.isNull(1)) oldest = row.integer(1);
@@ -412,18 +435,21 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
                         "WHERE excluded.scan_time >= prices.scan_time",
                         {marketID, id, account.id, item->Price, item->Quantity, scanTime});
                     if (!price) return price;
-                    auto named = db.run(kSqliteItemUpsert, {marketID, id, std::string_view(item->Name), scanTime});
+                    auto named =
+                        db.run(kSqliteItemUpsert, {marketID, id, std::string_view(item->Name), scanTime});
                     if (!named) return named;
                 }
             } else if (!items.empty()) {
                 // One statement per table: the whole scan travels as one JSON
                 // parameter instead of one round trip per item.
                 json rows = json::array();
-                for (const auto& [id, item] : items) rows.push_back(json::array({id, item->Price, item->Quantity, item->Name}));
+                for (const auto& [id, item] : items)
+                    rows.push_back(json::array({id, item->Price, item->Quantity, item->Name}));
                 const std::string payload = dump(rows);
                 auto price = db.run(
                     "INSERT INTO prices (market_id, item_id, account_id, price, quantity, scan_time) "
-                    "SELECT $1::bigint, (e->>0)::bigint, $2::bigint, (e->>1)::bigint, (e->>2)::bigint, $3::bigint "
+                    "SELECT $1::bigint, (e->>0)::bigint, $2::bigint, (e->>1)::bigint, (e->>2)::bigint, "
+                    "$3::bigint "
                     "FROM jsonb_array_elements($4::jsonb) AS e "
                     "ON CONFLICT (market_id, item_id, account_id) DO UPDATE SET price = excluded.price, "
                     "quantity = excluded.quantity, scan_time = excluded.scan_time "
@@ -434,8 +460,9 @@ Result<PriceSyncOutcome> Storage::putPrices(const Account& account, int64_t hour
                 if (!named) return named;
             }
             outcome.stored = static_cast<int64_t>(items.size());
-            return db.run("INSERT INTO price_syncs (account_id, market_id, items, received_at) VALUES ($1, $2, $3, $4)",
-                          {account.id, marketID, outcome.stored, now});
+            return db.run(
+                "INSERT INTO price_syncs (account_id, market_id, items, received_at) VALUES ($1, $2, $3, $4)",
+                {account.id, marketID, outcome.stored, now});
         });
         if (!status) return std::unexpected(std::move(status.error()));
         return outcome;
@@ -454,8 +481,8 @@ Result<MarketSnapshot> Storage::market(std::string_view realm, std::string_view 
         // Version first: reports that arrive meanwhile make the answer newer
         // than its version says, never older.
         int64_t marketID = 0;
-        auto found = db.run("SELECT id, version FROM markets WHERE realm = $1 AND faction = $2", {realm, faction},
-                            [&](const Row& row) {
+        auto found = db.run("SELECT id, version FROM markets WHERE realm = $1 AND faction = $2",
+                            {realm, faction}, [&](const Row& row) {
                                 marketID = row.integer(0);
                                 snapshot.version = row.integer(1);
                             });
@@ -464,14 +491,15 @@ Result<MarketSnapshot> Storage::market(std::string_view realm, std::string_view 
         // One row per item with its reports as "price:time,price:time,…":
         // a market of 400,000 reports crosses as 20,000 rows.
         const char* statement =
-            sqlite() ? "SELECT g.item_id, COALESCE(i.name, ''), g.reports FROM "
-                       "(SELECT item_id, group_concat(price || ':' || scan_time) AS reports FROM prices "
-                       "WHERE market_id = $1 AND scan_time >= $2 GROUP BY item_id) AS g "
-                       "LEFT JOIN market_items i ON i.market_id = $1 AND i.item_id = g.item_id ORDER BY g.item_id"
-                     : "SELECT g.item_id, COALESCE(i.name, ''), g.reports FROM "
-                       "(SELECT item_id, string_agg(price || ':' || scan_time, ',') AS reports FROM prices "
-                       "WHERE market_id = $1 AND scan_time >= $2 GROUP BY item_id) AS g "
-                       "LEFT JOIN market_items i ON i.market_id = $1 AND i.item_id = g.item_id ORDER BY g.item_id";
+            sqlite()
+                ? "SELECT g.item_id, COALESCE(i.name, ''), g.reports FROM "
+                  "(SELECT item_id, group_concat(price || ':' || scan_time) AS reports FROM prices "
+                  "WHERE market_id = $1 AND scan_time >= $2 GROUP BY item_id) AS g "
+                  "LEFT JOIN market_items i ON i.market_id = $1 AND i.item_id = g.item_id ORDER BY g.item_id"
+                : "SELECT g.item_id, COALESCE(i.name, ''), g.reports FROM "
+                  "(SELECT item_id, string_agg(price || ':' || scan_time, ',') AS reports FROM prices "
+                  "WHERE market_id = $1 AND scan_time >= $2 GROUP BY item_id) AS g "
+                  "LEFT JOIN market_items i ON i.market_id = $1 AND i.item_id = g.item_id ORDER BY g.item_id";
         auto items = db.run(statement, {marketID, since}, [&](const Row& row) {
             MarketItem item{row.integer(0), row.text(1), {}};
             const std::string reports = row.text(2);
@@ -514,9 +542,9 @@ Status Storage::logQuery(int64_t accountID, const cloud::QueryLogRequest& e, int
         return db.run(
             "INSERT INTO query_log (account_id, question, response, provider, realm, faction, total_gold, "
             "response_time_ms, conversation_id, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-            {accountID, std::string_view(e.Question), std::string_view(e.Response), std::string_view(e.Provider),
-             std::string_view(e.Realm), std::string_view(e.Faction), e.TotalGold, e.ResponseTimeMs,
-             std::string_view(e.ConversationId), now});
+            {accountID, std::string_view(e.Question), std::string_view(e.Response),
+             std::string_view(e.Provider), std::string_view(e.Realm), std::string_view(e.Faction),
+             e.TotalGold, e.ResponseTimeMs, std::string_view(e.ConversationId), now});
     });
 }
 
@@ -538,7 +566,7 @@ Result<PruneCounts> Storage::prune(const PruneBefore& before) {
                 {"DELETE FROM prices WHERE scan_time < $1 RETURNING 1", &counts.prices},
                 {"DELETE FROM market_items WHERE last_seen < $1 RETURNING 1", nullptr},
             };
-            const int64_t cutoffs[] = {before.tokens, before.flows, before.syncs,
+            const int64_t cutoffs[] = {before.tokens,   before.flows,  before.syncs,
                                        before.queryLog, before.prices, before.prices};
             for (size_t i = 0; i < std::size(steps); ++i) {
                 if (auto s = count(steps[i].first, cutoffs[i], steps[i].second); !s) return s;

@@ -31,10 +31,10 @@ struct Account {
 
 // A browser sign-in between its start page and its end.
 struct AuthFlow {
-    std::string id;         // also the OpenID Connect state
-    std::string csrfHash;   // hash of the secret in the browser's cookie
-    std::string redirect;   // the program's loopback callback address
-    std::string deviceID;   // whose anonymous account joins the user's
+    std::string id;        // also the OpenID Connect state
+    std::string csrfHash;  // hash of the secret in the browser's cookie
+    std::string redirect;  // the program's loopback callback address
+    std::string deviceID;  // whose anonymous account joins the user's
     std::string codeVerifier;
     std::string nonce;
     int64_t expiresAt = 0;
@@ -127,8 +127,8 @@ public:
     Status recordAttempt(std::string_view kind, std::string_view key, int64_t now);
     Status clearAttempts(std::string_view kind, std::string_view key);
 
-    Result<int64_t> putCharacters(int64_t accountID, const std::vector<cloud::CharacterSyncRequest>& characters,
-                                  int64_t now);
+    Result<int64_t> putCharacters(int64_t accountID,
+                                  const std::vector<cloud::CharacterSyncRequest>& characters, int64_t now);
     Result<std::vector<StoredCharacter>> characters(int64_t accountID);
 
     // Stores a scan (realm and faction already checked, items with a price of

@@ -58,7 +58,8 @@ Reply Service::syncPrices(const Request& request) {
     if (!body) return body.error().reply();
     auto scan = readPriceSync(*body, config_.limits);
     if (!scan) return scan.error().reply();
-    if (!knownRealm(scan->Realm)) return Reply::error(400, fmt::format("unknown realm {}", text::quote(scan->Realm)));
+    if (!knownRealm(scan->Realm))
+        return Reply::error(400, fmt::format("unknown realm {}", text::quote(scan->Realm)));
 
     const int64_t now = clock_.now();
     // A scan from the future would stay "newest" for ever.
@@ -70,9 +71,10 @@ Reply Service::syncPrices(const Request& request) {
         return Reply::error(503, "database unavailable");
     }
     if (outcome->rateLimited) {
-        return Reply::error(429, fmt::format("rate limit exceeded: an anonymous device may sync prices {} times an "
-                                             "hour; sign in for unlimited syncs",
-                                             limit))
+        return Reply::error(
+                   429, fmt::format("rate limit exceeded: an anonymous device may sync prices {} times an "
+                                    "hour; sign in for unlimited syncs",
+                                    limit))
             .header("Retry-After", std::to_string(outcome->retryAfter));
     }
     {

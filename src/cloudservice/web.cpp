@@ -44,8 +44,8 @@ std::string percentEncode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (keep) {
             out.push_back(static_cast<char>(c));
         } else {
@@ -79,7 +79,8 @@ std::map<std::string, std::string> formFields(std::string_view text) {
         if (pair.empty()) continue;
         const auto equals = pair.find('=');
         std::string key = percentDecode(pair.substr(0, equals), true);
-        std::string value = equals == std::string_view::npos ? std::string() : percentDecode(pair.substr(equals + 1), true);
+        std::string value =
+            equals == std::string_view::npos ? std::string() : percentDecode(pair.substr(equals + 1), true);
         out.emplace(std::move(key), std::move(value));
     }
     return out;
@@ -92,7 +93,8 @@ std::optional<std::string> cookie(std::string_view header, std::string_view name
         header = semicolon == std::string_view::npos ? std::string_view() : header.substr(semicolon + 1);
         const auto equals = pair.find('=');
         if (equals == std::string_view::npos) continue;
-        if (trimSpaces(pair.substr(0, equals)) == name) return std::string(trimSpaces(pair.substr(equals + 1)));
+        if (trimSpaces(pair.substr(0, equals)) == name)
+            return std::string(trimSpaces(pair.substr(equals + 1)));
     }
     return std::nullopt;
 }
@@ -102,12 +104,23 @@ std::string htmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&#39;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&#34;"; break;
-            default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&#34;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;

@@ -12,9 +12,9 @@ namespace velmora::cloudservice {
 
 struct Request {
     std::string method;
-    std::string path;                   // as sent, still percent-encoded, without the query
-    std::vector<std::string> segments;  // the path's segments, each decoded
-    std::string query;                  // as sent, without '?'
+    std::string path;                            // as sent, still percent-encoded, without the query
+    std::vector<std::string> segments;           // the path's segments, each decoded
+    std::string query;                           // as sent, without '?'
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::string clientAddress;

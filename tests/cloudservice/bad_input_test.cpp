@@ -49,21 +49,29 @@ TEST_F(BadInputTest, PriceSyncsThatAreRefusedWhole) {
         {"empty realm", R"({"realm":"  ","faction":"Horde","items":[]})", 400, "\"realm\": empty"},
         {"realm too long", R"({"realm":")" + std::string(65, 'x') + R"(","faction":"Horde","items":[]})", 400,
          "longer than 64 bytes"},
-        {"control character", R"({"realm":"A\u0000B","faction":"Horde","items":[]})", 400, "control characters"},
+        {"control character", R"({"realm":"A\u0000B","faction":"Horde","items":[]})", 400,
+         "control characters"},
         {"unknown faction", R"({"realm":"R","faction":"Scourge","items":[]})", 400, "unknown faction"},
-        {"items not a list", R"({"realm":"R","faction":"Horde","items":{}})", 400, "\"items\": expected an array"},
-        {"price as text", R"({"realm":"R","faction":"Horde","items":[{"itemId":1,"price":5},{"itemId":2,"price":"5"}]})",
-         400, "\"items[1].price\": expected an integer"},
-        {"negative price", R"({"realm":"R","faction":"Horde","items":[{"itemId":1,"price":5},{"itemId":2,"price":-5}]})",
-         400, "\"items[1].price\": out of range"},
+        {"items not a list", R"({"realm":"R","faction":"Horde","items":{}})", 400,
+         "\"items\": expected an array"},
+        {"price as text",
+         R"({"realm":"R","faction":"Horde","items":[{"itemId":1,"price":5},{"itemId":2,"price":"5"}]})", 400,
+         "\"items[1].price\": expected an integer"},
+        {"negative price",
+         R"({"realm":"R","faction":"Horde","items":[{"itemId":1,"price":5},{"itemId":2,"price":-5}]})", 400,
+         "\"items[1].price\": out of range"},
         {"fractional item", R"({"realm":"R","faction":"Horde","items":[{"itemId":1.5,"price":5}]})", 400,
          "expected an integer"},
-        {"huge number", R"({"realm":"R","faction":"Horde","items":[{"itemId":1,"price":99999999999999999999}]})", 400,
+        {"huge number",
+         R"({"realm":"R","faction":"Horde","items":[{"itemId":1,"price":99999999999999999999}]})", 400,
          "price"},
-        {"item id zero", R"({"realm":"R","faction":"Horde","items":[{"itemId":0,"price":5}]})", 400, "out of range"},
-        {"too many items", R"({"realm":"R","faction":"Horde","items":)" + items(1001) + "}", 413, "too many items"},
-        {"oversized body", R"({"realm":"R","faction":"Horde","items":[],"pad":")" + std::string(300 * 1024, 'x') + "\"}",
-         413, "request body too large"},
+        {"item id zero", R"({"realm":"R","faction":"Horde","items":[{"itemId":0,"price":5}]})", 400,
+         "out of range"},
+        {"too many items", R"({"realm":"R","faction":"Horde","items":)" + items(1001) + "}", 413,
+         "too many items"},
+        {"oversized body",
+         R"({"realm":"R","faction":"Horde","items":[],"pad":")" + std::string(300 * 1024, 'x') + "\"}", 413,
+         "request body too large"},
     };
     for (const auto& c : cases) {
         auto answer = postJson("/api/analytics/sync/prices", c.body, token);
@@ -71,14 +79,15 @@ TEST_F(BadInputTest, PriceSyncsThatAreRefusedWhole) {
         EXPECT_EQ(answer.header("Content-Type"), "application/json") << c.what;
         auto parsed = json::parse(answer.body, nullptr, false);
         ASSERT_TRUE(parsed.is_object()) << c.what << ": " << answer.body;
-        EXPECT_NE(parsed.value("error", "").find(c.error), std::string::npos) << c.what << ": " << answer.body;
+        EXPECT_NE(parsed.value("error", "").find(c.error), std::string::npos)
+            << c.what << ": " << answer.body;
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM prices"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM markets"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM price_syncs"), 0);
     // The largest accepted list goes through.
-    EXPECT_EQ(postJson("/api/analytics/sync/prices", R"({"realm":"R","faction":"horde","items":)" + items(1000) + "}",
-                       token)
+    EXPECT_EQ(postJson("/api/analytics/sync/prices",
+                       R"({"realm":"R","faction":"horde","items":)" + items(1000) + "}", token)
                   .status,
               200);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM prices"), 1000);
@@ -98,7 +107,8 @@ TEST_F(BadInputTest, CharacterSyncsThatAreRefusedWhole) {
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM characters"), 0);
     std::string many = "[";
-    for (int i = 0; i < 201; ++i) many += (i ? "," : "") + std::string(R"({"name":"C)") + std::to_string(i) + R"(","realm":"R"})";
+    for (int i = 0; i < 201; ++i)
+        many += (i ? "," : "") + std::string(R"({"name":"C)") + std::to_string(i) + R"(","realm":"R"})";
     EXPECT_EQ(postJson("/api/analytics/sync/characters", many + "]", token).status, 413);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM characters"), 0);
 }
@@ -146,10 +156,16 @@ TEST_F(BadInputTest, RequestsTheServiceDoesNotServe) {
         {"POST", "/auth/device", {{"Content-Type", "application/json"}}, R"({"device_id":"not/valid"})", 400},
         {"POST", "/auth/device", {{"Content-Type", "application/json"}}, R"({"device_id":42})", 400},
         // Pages of other sites get nothing: no CORS headers, no answers.
-        {"POST", "/auth/device", {{"Content-Type", "application/json"}, {"Origin", "https://evil.example"}},
-         R"({"device_id":"abc"})", 403},
-        {"OPTIONS", "/api/analytics/sync/prices", {{"Origin", "https://evil.example"},
-                                                   {"Access-Control-Request-Method", "POST"}}, "", 403},
+        {"POST",
+         "/auth/device",
+         {{"Content-Type", "application/json"}, {"Origin", "https://evil.example"}},
+         R"({"device_id":"abc"})",
+         403},
+        {"OPTIONS",
+         "/api/analytics/sync/prices",
+         {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "POST"}},
+         "",
+         403},
         {"GET", "/api/analytics/crowd/prices/R/Scourge", {}, "", 400},
         {"GET", "/api/analytics/crowd/prices/R", {}, "", 404},
         {"GET", "/api/analytics/characters", {}, "", 401},

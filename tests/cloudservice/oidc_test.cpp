@@ -25,15 +25,16 @@ constexpr const char* kSecret = "s3cret:with&signs";
 class StandInProvider {
 public:
     explicit StandInProvider(const Clock& clock) : clock_(clock) {
-        http_.Get("/.well-known/openid-configuration", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(json{{"issuer", url()},
-                                 {"authorization_endpoint", url() + "/authorize"},
-                                 {"token_endpoint", url() + "/token"},
-                                 {"userinfo_endpoint", url() + "/userinfo"},
-                                 {"token_endpoint_auth_methods_supported", {"client_secret_basic"}}}
-                                .dump(),
-                            "application/json");
-        });
+        http_.Get("/.well-known/openid-configuration",
+                  [this](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(json{{"issuer", url()},
+                                           {"authorization_endpoint", url() + "/authorize"},
+                                           {"token_endpoint", url() + "/token"},
+                                           {"userinfo_endpoint", url() + "/userinfo"},
+                                           {"token_endpoint_auth_methods_supported", {"client_secret_basic"}}}
+                                          .dump(),
+                                      "application/json");
+                  });
         http_.Get("/authorize", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             authorize = cloudservice::formFields(req.target.substr(req.target.find('?') + 1));
@@ -43,37 +44,35 @@ public:
                                  302);
                 return;
             }
-            res.set_redirect(authorize["redirect_uri"] + "?code=the-code&state=" +
-                                 cloudservice::percentEncode(authorize["state"]),
+            res.set_redirect(authorize["redirect_uri"] +
+                                 "?code=the-code&state=" + cloudservice::percentEncode(authorize["state"]),
                              302);
         });
         http_.Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             auto form = cloudservice::formFields(req.body);
-            const std::string expectedAuth =
-                "Basic " + base64(cloudservice::percentEncode(kClientID) + ":" + cloudservice::percentEncode(kSecret));
-            const bool ok = form["grant_type"] == "authorization_code" && form["code"] == "the-code" &&
-                            form["redirect_uri"] == authorize["redirect_uri"] &&
-                            cloudservice::crypto::pkceChallenge(form["code_verifier"]) == authorize["code_challenge"] &&
-                            authorize["code_challenge_method"] == "S256" &&
-                            req.get_header_value("Authorization") == expectedAuth;
+            const std::string expectedAuth = "Basic " + base64(cloudservice::percentEncode(kClientID) + ":" +
+                                                               cloudservice::percentEncode(kSecret));
+            const bool ok =
+                form["grant_type"] == "authorization_code" && form["code"] == "the-code" &&
+                form["redirect_uri"] == authorize["redirect_uri"] &&
+                cloudservice::crypto::pkceChallenge(form["code_verifier"]) == authorize["code_challenge"] &&
+                authorize["code_challenge_method"] == "S256" &&
+                req.get_header_value("Authorization") == expectedAuth;
             if (!ok) {
                 res.status = 400;
                 res.set_content(R"({"error":"invalid_grant"})", "application/json");
                 return;
             }
-            const json claims{{"iss", url()},
-                              {"aud", audience},
-                              {"sub", "subject-1"},
-                              {"email", "oidc@example.org"},
-                              {"name", "Oidc Person"},
-                              {"nonce", authorize["nonce"]},
-                              {"iat", clock_.now()},
-                              {"exp", clock_.now() + 600}};
+            const json claims{{"iss", url()},          {"aud", audience},
+                              {"sub", "subject-1"},    {"email", "oidc@example.org"},
+                              {"name", "Oidc Person"}, {"nonce", authorize["nonce"]},
+                              {"iat", clock_.now()},   {"exp", clock_.now() + 600}};
             const std::string idToken = cloudservice::crypto::base64url(R"({"alg":"RS256"})") + "." +
                                         cloudservice::crypto::base64url(claims.dump()) + ".signature";
-            res.set_content(json{{"access_token", "at"}, {"token_type", "Bearer"}, {"id_token", idToken}}.dump(),
-                            "application/json");
+            res.set_content(
+                json{{"access_token", "at"}, {"token_type", "Bearer"}, {"id_token", idToken}}.dump(),
+                "application/json");
         });
         port_ = http_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { http_.listen_after_bind(); });
@@ -167,8 +166,9 @@ TEST_F(OidcTest, AuthorizationCodeWithPkceGivesATokenForTheSubject) {
     client.SetAuthToken(queryValue(again.header("Location"), "token"));
     EXPECT_EQ((*client.FetchUser())->ID, (*user)->ID);
     // There is no e-mail and password form beside the provider.
-    EXPECT_EQ(http("POST", "/auth/login", "flow=x", {{"Content-Type", "application/x-www-form-urlencoded"}}).status,
-              404);
+    EXPECT_EQ(
+        http("POST", "/auth/login", "flow=x", {{"Content-Type", "application/x-www-form-urlencoded"}}).status,
+        404);
 }
 
 TEST_F(OidcTest, AReturnWithoutTheBrowsersCookieIsRefused) {
@@ -181,7 +181,8 @@ TEST_F(OidcTest, ProviderRefusalsGoBackToTheProgramAsErrors) {
     provider.refuse = true;
     auto cancelled = signIn();
     ASSERT_EQ(cancelled.status, 303);
-    EXPECT_EQ(queryValue(cancelled.header("Location"), "error"), "sign-in was cancelled or refused: access_denied");
+    EXPECT_EQ(queryValue(cancelled.header("Location"), "error"),
+              "sign-in was cancelled or refused: access_denied");
     EXPECT_TRUE(queryValue(cancelled.header("Location"), "token").empty());
 
     provider.refuse = false;
@@ -199,7 +200,8 @@ TEST_F(OidcTest, AStateIsUsedOnce) {
     std::string returnPath;
     {
         std::lock_guard lock(provider.mutex_);
-        returnPath = "/auth/google/callback?code=the-code&state=" + cloudservice::percentEncode(provider.authorize["state"]);
+        returnPath = "/auth/google/callback?code=the-code&state=" +
+                     cloudservice::percentEncode(provider.authorize["state"]);
     }
     EXPECT_EQ(http("GET", returnPath).status, 400);
 }

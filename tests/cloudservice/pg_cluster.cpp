@@ -98,7 +98,8 @@ std::string tail(const std::string& path) {
 Result<std::unique_ptr<PgCluster>> PgCluster::start(PgClusterOptions options) {
     auto cluster = std::unique_ptr<PgCluster>(new PgCluster());
     cluster->bin_ = serverPrograms();
-    if (cluster->bin_.empty()) return fail("PostgreSQL server programs not found (install the postgresql package)");
+    if (cluster->bin_.empty())
+        return fail("PostgreSQL server programs not found (install the postgresql package)");
 
     char pattern[] = "/tmp/velmora-pg-XXXXXX";
     if (!mkdtemp(pattern)) return fail("cannot make a temporary folder");
@@ -114,14 +115,16 @@ Result<std::unique_ptr<PgCluster>> PgCluster::start(PgClusterOptions options) {
                          "--no-locale", "--no-sync"},
                         cluster->folder_, "initdb.log", std::chrono::seconds(120));
     if (!initdb || *initdb != 0) {
-        return fail("initdb failed: " + (initdb ? tail(cluster->folder_ + "/initdb.log") : initdb.error().message()));
+        return fail("initdb failed: " +
+                    (initdb ? tail(cluster->folder_ + "/initdb.log") : initdb.error().message()));
     }
     // Only a socket in the cluster's own folder: no port to collide with.
-    std::string settings = fmt::format(
-        "-c listen_addresses='' -k {} -c dynamic_shared_memory_type=mmap -c max_connections=200", cluster->folder_);
+    std::string settings =
+        fmt::format("-c listen_addresses='' -k {} -c dynamic_shared_memory_type=mmap -c max_connections=200",
+                    cluster->folder_);
     if (!options.durable) settings += " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
-    auto started = runAs({cluster->bin_ + "/pg_ctl", "-D", data, "-l", cluster->folder_ + "/server.log", "-w", "-t",
-                          "60", "-o", settings, "start"},
+    auto started = runAs({cluster->bin_ + "/pg_ctl", "-D", data, "-l", cluster->folder_ + "/server.log", "-w",
+                          "-t", "60", "-o", settings, "start"},
                          cluster->folder_, "pg_ctl.log", std::chrono::seconds(90));
     if (!started || *started != 0) {
         return fail("the PostgreSQL server did not start: " +
@@ -133,8 +136,8 @@ Result<std::unique_ptr<PgCluster>> PgCluster::start(PgClusterOptions options) {
 
 PgCluster::~PgCluster() {
     if (running_) {
-        (void)runAs({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "fast", "-w", "stop"}, folder_, "pg_ctl.log",
-                    std::chrono::seconds(60));
+        (void)runAs({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "fast", "-w", "stop"}, folder_,
+                    "pg_ctl.log", std::chrono::seconds(60));
     }
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);

@@ -98,8 +98,9 @@ private:
 TEST(ProgramTest, HelpNamesTheOptionsAndTheirEnvironmentVariables) {
     auto result = runProcess({VELMORA_CLOUD_BINARY, "--help"});
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* text : {"--listen", "--database", "sqlite:PATH", "postgresql://", "VELMORA_CLOUD_DATABASE",
-                             "--anonymous-syncs-per-hour", "--oidc-issuer", "--redirect", "--query-log-days"}) {
+    for (const char* text :
+         {"--listen", "--database", "sqlite:PATH", "postgresql://", "VELMORA_CLOUD_DATABASE",
+          "--anonymous-syncs-per-hour", "--oidc-issuer", "--redirect", "--query-log-days"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
 }
@@ -165,9 +166,10 @@ TEST(ProgramTest, ServesLogsEachRequestWithoutSecretsAndStopsCleanly) {
     const std::string body = R"({"device_id":"in-flight-device"})";
     const int fd = connectTo(port);
     ASSERT_GE(fd, 0);
-    sendAll(fd, "POST /auth/device HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                "Connection: close\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n");
+    sendAll(fd,
+            "POST /auth/device HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Connection: close\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n");
     std::this_thread::sleep_for(200ms);
     program.signal(SIGTERM);
     ASSERT_TRUE(program.waitForLog("SIGTERM received")) << program.log();
@@ -195,8 +197,9 @@ TEST(ProgramTest, ServesLogsEachRequestWithoutSecretsAndStopsCleanly) {
 }
 
 TEST(ProgramTest, AnUnreachableDatabaseEndsTheStart) {
-    auto result = runProcess({VELMORA_CLOUD_BINARY, "--database", "postgresql://nobody@127.0.0.1:1/none?connect_timeout=2"},
-                             {}, 20s);
+    auto result = runProcess(
+        {VELMORA_CLOUD_BINARY, "--database", "postgresql://nobody@127.0.0.1:1/none?connect_timeout=2"}, {},
+        20s);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("cannot connect to PostgreSQL"), std::string::npos) << result.err;
 }

@@ -82,7 +82,8 @@ TEST(WebTest, FormsAndCookies) {
 }
 
 TEST(WebTest, DatabaseAddressesLoseTheirPasswords) {
-    EXPECT_EQ(sql::redactedURL("postgresql://user:secret@db:5432/velmora"), "postgresql://user:***@db:5432/velmora");
+    EXPECT_EQ(sql::redactedURL("postgresql://user:secret@db:5432/velmora"),
+              "postgresql://user:***@db:5432/velmora");
     EXPECT_EQ(sql::redactedURL("postgresql://db/velmora?user=u&password=secret&sslmode=require"),
               "postgresql://db/velmora?user=u&password=***&sslmode=require");
     EXPECT_EQ(sql::redactedURL("sqlite:/var/lib/velmora.db"), "sqlite:/var/lib/velmora.db");

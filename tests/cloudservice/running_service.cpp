@@ -30,7 +30,8 @@ int freePort() {
 
 }  // namespace
 
-Result<std::unique_ptr<RunningService>> RunningService::start(cloudservice::Config config, const Clock& clock) {
+Result<std::unique_ptr<RunningService>> RunningService::start(cloudservice::Config config,
+                                                              const Clock& clock) {
     if (!cloudservice::crypto::ready()) return fail("libsodium cannot start");
     const int port = freePort();
     if (port == 0) return fail("no free loopback port");
@@ -38,10 +39,12 @@ Result<std::unique_ptr<RunningService>> RunningService::start(cloudservice::Conf
     config.publicURL = "http://" + config.listen;
     auto pool = cloudservice::sql::openPool(config.database, config.threads);
     if (!pool) return std::unexpected(std::move(pool.error()));
-    if (auto migrated = cloudservice::migrate(**pool); !migrated) return std::unexpected(std::move(migrated.error()));
+    if (auto migrated = cloudservice::migrate(**pool); !migrated)
+        return std::unexpected(std::move(migrated.error()));
     auto running = std::unique_ptr<RunningService>(new RunningService());
     running->service_ = std::make_unique<cloudservice::Service>(config, std::move(*pool), clock);
-    running->server_ = std::make_unique<cloudservice::HttpServer>(*running->service_, running->service_->config());
+    running->server_ =
+        std::make_unique<cloudservice::HttpServer>(*running->service_, running->service_->config());
     auto bound = running->server_->bind();
     if (!bound) return std::unexpected(std::move(bound.error()));
     running->url_ = "http://127.0.0.1:" + std::to_string(*bound);

@@ -31,8 +31,8 @@ std::shared_ptr<cloud::Client> ServiceTest::deviceClient(const std::string& devi
     return client;
 }
 
-net::Response ServiceTest::http(const std::string& method, const std::string& pathAndQuery, const std::string& body,
-                                std::vector<net::Header> headers) {
+net::Response ServiceTest::http(const std::string& method, const std::string& pathAndQuery,
+                                const std::string& body, std::vector<net::Header> headers) {
     net::Request request;
     request.method = method;
     request.url = url() + pathAndQuery;
@@ -48,7 +48,8 @@ net::Response ServiceTest::getWithToken(const std::string& path, const std::stri
     return http("GET", path, {}, {{"Authorization", "Bearer " + token}});
 }
 
-net::Response ServiceTest::postJson(const std::string& path, const std::string& body, const std::string& token) {
+net::Response ServiceTest::postJson(const std::string& path, const std::string& body,
+                                    const std::string& token) {
     std::vector<net::Header> headers{{"Content-Type", "application/json"}};
     if (!token.empty()) headers.push_back({"Authorization", "Bearer " + token});
     return http("POST", path, body, std::move(headers));
@@ -93,8 +94,8 @@ net::Response ServiceTest::submit(const Browser& browser, const std::map<std::st
     return http("POST", "/auth/login", body, std::move(headers));
 }
 
-std::string ServiceTest::signInThroughForm(const std::string& email, const std::string& password, bool registering,
-                                           const std::string& deviceID) {
+std::string ServiceTest::signInThroughForm(const std::string& email, const std::string& password,
+                                           bool registering, const std::string& deviceID) {
     auto browser = openSignIn(config.redirects.front(), deviceID);
     auto answer = submit(browser, {{"email", email},
                                    {"password", password},

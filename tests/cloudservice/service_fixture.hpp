@@ -28,8 +28,8 @@ protected:
     // A client with a fresh anonymous token for the device.
     std::shared_ptr<cloud::Client> deviceClient(const std::string& deviceID);
 
-    net::Response http(const std::string& method, const std::string& pathAndQuery, const std::string& body = {},
-                       std::vector<net::Header> headers = {});
+    net::Response http(const std::string& method, const std::string& pathAndQuery,
+                       const std::string& body = {}, std::vector<net::Header> headers = {});
     net::Response getWithToken(const std::string& path, const std::string& token);
     net::Response postJson(const std::string& path, const std::string& body, const std::string& token = {});
 

@@ -59,7 +59,8 @@ TEST_F(ServiceTest, BrowserSignInWithTheFormEndsAtTheProgramsCallback) {
     // What the device did before signing in.
     const std::string device = cloud::newDeviceID();
     auto anonymous = deviceClient(device);
-    ASSERT_TRUE(anonymous->SyncCharacters({{.Name = "Aeryn", .Realm = "Pyrewood Village", .Faction = "Alliance"}}));
+    ASSERT_TRUE(
+        anonymous->SyncCharacters({{.Name = "Aeryn", .Realm = "Pyrewood Village", .Faction = "Alliance"}}));
     ASSERT_TRUE(anonymous->SyncPrices(scan("Pyrewood Village", "Alliance", clock.now(), {{2589, 100}})));
 
     program.pending.mark();
@@ -94,17 +95,19 @@ TEST_F(ServiceTest, BrowserSignInWithTheFormEndsAtTheProgramsCallback) {
     auto crowd = program.client->GetCrowdPrices("Pyrewood Village", "Alliance");
     ASSERT_TRUE(crowd);
     EXPECT_EQ(crowd->Items.at("2589").NumReports, 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM prices p JOIN accounts a ON a.id = p.account_id WHERE a.kind = 'user'"),
-              1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM prices p JOIN accounts a ON a.id = p.account_id WHERE a.kind = 'user'"),
+        1);
     // Signed in, price syncs have no hourly limit.
     for (int i = 0; i < 15; ++i) {
-        ASSERT_TRUE(program.client->SyncPrices(scan("Pyrewood Village", "Alliance", clock.now(), {{2589, 100}})));
+        ASSERT_TRUE(
+            program.client->SyncPrices(scan("Pyrewood Village", "Alliance", clock.now(), {{2589, 100}})));
     }
 
     // The flow is used up; the same form cannot be sent twice.
-    auto replay = submit(browser, {{"email", "player@example.org"},
-                                   {"password", "correct horse battery"},
-                                   {"action", "signin"}});
+    auto replay = submit(
+        browser,
+        {{"email", "player@example.org"}, {"password", "correct horse battery"}, {"action", "signin"}});
     EXPECT_EQ(replay.status, 400);
 
     // Signing in again later gives a new token for the same account.
@@ -125,7 +128,8 @@ TEST_F(ServiceTest, ARedirectOtherThanTheProgramsCallbackIsRefused) {
         EXPECT_TRUE(page.header("Set-Cookie").empty()) << redirect;
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM auth_flows"), 0);
-    auto allowed = http("GET", "/auth/google?redirect=" + cloudservice::percentEncode(config.redirects.front()));
+    auto allowed =
+        http("GET", "/auth/google?redirect=" + cloudservice::percentEncode(config.redirects.front()));
     EXPECT_EQ(allowed.status, 200);
     EXPECT_NE(allowed.header("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos);
 }
@@ -135,18 +139,22 @@ TEST_F(ServiceTest, TheFormNeedsTheCookieOfItsOwnPage) {
     auto browser = openSignIn(config.redirects.front());
     // Another site posting the form cannot send the cookie.
     Browser forged{"", browser.flow};
-    auto refused = submit(forged, {{"email", "a@example.org"}, {"password", "long enough"}, {"action", "register"}});
+    auto refused =
+        submit(forged, {{"email", "a@example.org"}, {"password", "long enough"}, {"action", "register"}});
     EXPECT_EQ(refused.status, 403);
     Browser wrong{"velmora_signin=guess", browser.flow};
-    EXPECT_EQ(submit(wrong, {{"email", "a@example.org"}, {"password", "long enough"}, {"action", "register"}}).status,
+    EXPECT_EQ(submit(wrong, {{"email", "a@example.org"}, {"password", "long enough"}, {"action", "register"}})
+                  .status,
               403);
     Browser unknown{browser.cookie, "no-such-flow"};
     EXPECT_EQ(submit(unknown, {{"email", "a@example.org"}, {"password", "long enough"}}).status, 400);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts"), 0);
     // A flow expires after 15 minutes.
     clock.advance(901);
-    EXPECT_EQ(submit(browser, {{"email", "a@example.org"}, {"password", "long enough"}, {"action", "register"}}).status,
-              400);
+    EXPECT_EQ(
+        submit(browser, {{"email", "a@example.org"}, {"password", "long enough"}, {"action", "register"}})
+            .status,
+        400);
 }
 
 TEST_F(ServiceTest, FailedSignInsAreLimitedAndTextsEscaped) {
@@ -154,25 +162,28 @@ TEST_F(ServiceTest, FailedSignInsAreLimitedAndTextsEscaped) {
     ASSERT_FALSE(signInThroughForm("victim@example.org", "the real password", true).empty());
     auto browser = openSignIn(config.redirects.front());
     for (int i = 0; i < 5; ++i) {
-        auto wrong = submit(browser, {{"email", "victim@example.org"}, {"password", "guess " + std::to_string(i)},
+        auto wrong = submit(browser, {{"email", "victim@example.org"},
+                                      {"password", "guess " + std::to_string(i)},
                                       {"action", "signin"}});
         EXPECT_EQ(wrong.status, 401);
         EXPECT_NE(wrong.body.find("Wrong e-mail address or password."), std::string::npos);
     }
     // Even the right password waits now.
-    auto limited = submit(browser, {{"email", "victim@example.org"}, {"password", "the real password"},
-                                    {"action", "signin"}});
+    auto limited = submit(
+        browser, {{"email", "victim@example.org"}, {"password", "the real password"}, {"action", "signin"}});
     EXPECT_EQ(limited.status, 429);
     clock.advance(901);
-    EXPECT_EQ(submit(openSignIn(config.redirects.front()),
-                     {{"email", "victim@example.org"}, {"password", "the real password"}, {"action", "signin"}})
-                  .status,
-              303);
+    EXPECT_EQ(
+        submit(openSignIn(config.redirects.front()),
+               {{"email", "victim@example.org"}, {"password", "the real password"}, {"action", "signin"}})
+            .status,
+        303);
 
     // What the browser sent comes back escaped.
     auto other = openSignIn(config.redirects.front());
-    auto escaped = submit(other, {{"email", "<script>alert(1)</script>@x.org"}, {"password", "whatever1"},
-                                  {"action", "signin"}});
+    auto escaped = submit(
+        other,
+        {{"email", "<script>alert(1)</script>@x.org"}, {"password", "whatever1"}, {"action", "signin"}});
     EXPECT_EQ(escaped.status, 401);
     EXPECT_EQ(escaped.body.find("<script>alert"), std::string::npos);
     EXPECT_NE(escaped.body.find("&lt;script&gt;alert(1)&lt;/script&gt;@x.org"), std::string::npos);
@@ -209,8 +220,10 @@ TEST_F(ServiceTest, RegistrationCanBeTurnedOff) {
     auto browser = openSignIn(config.redirects.front());
     auto page = http("GET", "/auth/google?redirect=" + cloudservice::percentEncode(config.redirects.front()));
     EXPECT_EQ(page.body.find("Create account"), std::string::npos);
-    EXPECT_EQ(submit(browser, {{"email", "x@example.org"}, {"password", "long enough"}, {"action", "register"}}).status,
-              403);
+    EXPECT_EQ(
+        submit(browser, {{"email", "x@example.org"}, {"password", "long enough"}, {"action", "register"}})
+            .status,
+        403);
 }
 
 TEST_F(ServiceTest, AnExpiredTokenIsRefused) {

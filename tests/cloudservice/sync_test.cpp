@@ -67,8 +67,14 @@ TEST_F(ServiceTest, HealthReportsTheDatabase) {
 TEST_F(ServiceTest, CharactersAreStoredPerAccount) {
     start();
     auto a = deviceClient(cloud::newDeviceID());
-    cloud::CharacterSyncRequest main{.Name = "Aeryn", .Realm = kRealm, .Faction = kFaction, .Race = "Human",
-                                     .ClassName = "Mage", .Level = 70, .Gold = 1234567, .IsMain = true};
+    cloud::CharacterSyncRequest main{.Name = "Aeryn",
+                                     .Realm = kRealm,
+                                     .Faction = kFaction,
+                                     .Race = "Human",
+                                     .ClassName = "Mage",
+                                     .Level = 70,
+                                     .Gold = 1234567,
+                                     .IsMain = true};
     main.Professions["Tailoring"] = {375, 375};
     cloud::CharacterSyncRequest alt{.Name = "Brin", .Realm = kRealm, .Faction = kFaction};
     auto synced = a->SyncCharacters({main, alt});
@@ -80,7 +86,8 @@ TEST_F(ServiceTest, CharactersAreStoredPerAccount) {
     main.Gold = 2000000;
     ASSERT_TRUE(a->SyncCharacters({main}));
 
-    auto listed = json::parse(getWithToken("/api/analytics/characters", a->GetAuthToken()).body)["characters"];
+    auto listed =
+        json::parse(getWithToken("/api/analytics/characters", a->GetAuthToken()).body)["characters"];
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0]["name"], "Aeryn");
     EXPECT_EQ(listed[0]["gold"], 2000000);
@@ -155,7 +162,8 @@ TEST_F(ServiceTest, OneContributorCountsOnceWithItsNewestPrice) {
     auto a = deviceClient(cloud::newDeviceID());
     auto b = deviceClient(cloud::newDeviceID());
     const int64_t now = clock.now();
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(a->SyncPrices(scan(kRealm, kFaction, now - 100 + i, {{2589, 500 + i}})));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(a->SyncPrices(scan(kRealm, kFaction, now - 100 + i, {{2589, 500 + i}})));
     // An older scan arriving late does not replace a newer one.
     ASSERT_TRUE(a->SyncPrices(scan(kRealm, kFaction, now - 1000, {{2589, 1}})));
     ASSERT_TRUE(b->SyncPrices(scan(kRealm, kFaction, now, {{2589, 600}})));
@@ -271,8 +279,13 @@ TEST_F(ServiceTest, SignedInQuestionsAreLoggedAndRemovedAfterTheRetention) {
     ASSERT_FALSE(token.empty());
     cloud::Client user(url(), 10s);
     user.SetAuthToken(token);
-    ASSERT_TRUE(user.LogQuery({.Question = "What sells best?", .Response = "Runecloth.", .Provider = "rag",
-                               .Realm = kRealm, .Faction = kFaction, .TotalGold = 123, .ResponseTimeMs = 1500}));
+    ASSERT_TRUE(user.LogQuery({.Question = "What sells best?",
+                               .Response = "Runecloth.",
+                               .Provider = "rag",
+                               .Realm = kRealm,
+                               .Faction = kFaction,
+                               .TotalGold = 123,
+                               .ResponseTimeMs = 1500}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM query_log"), 1);
 
     // Anonymous devices keep no log; the client treats any answer as done.
