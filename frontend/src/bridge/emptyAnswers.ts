@@ -24,7 +24,7 @@ const emptyCrowdPrices = (realm = "", faction = ""): R.CrowdPricesData => ({
   realm,
   faction,
   itemCount: 0,
-  lastAggregation: 0,
+  lastAggregation: "",
   items: [],
   cacheAge: 0,
 });

@@ -214,14 +214,16 @@ export interface CrowdPriceItem {
   avgPrice: number;
   medianPrice: number;
   numReports: number;
-  lastUpdated: number;
+  /** The service's time text. */
+  lastUpdated: string;
 }
 
 export interface CrowdPricesData {
   realm: string;
   faction: string;
   itemCount: number;
-  lastAggregation: number;
+  /** The service's time text of its last aggregation. */
+  lastAggregation: string;
   items: CrowdPriceItem[];
   cacheAge: number;
 }
@@ -230,7 +232,7 @@ export interface CrowdRealm {
   realm: string;
   faction: string;
   item_count: number;
-  last_updated: number;
+  last_updated: string;
 }
 
 export interface AuthUser {

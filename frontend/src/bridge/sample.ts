@@ -216,7 +216,7 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     GetCrowdPricesForRealm: (realm, faction) => {
       const prices = crowdPrices(account(), now());
       if (prices.realm === realm && prices.faction === faction) return prices;
-      return { realm, faction, itemCount: 0, lastAggregation: 0, items: [], cacheAge: 0 };
+      return { realm, faction, itemCount: 0, lastAggregation: "", items: [], cacheAge: 0 };
     },
     GetCrowdRealms: () => {
       const prices = crowdPrices(account(), now());

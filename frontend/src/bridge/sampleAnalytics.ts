@@ -152,14 +152,14 @@ export function crowdPrices(account: R.AccountData, nowSeconds: number): R.Crowd
       avgPrice: Math.round(median * (1 + spread / 2)),
       medianPrice: median,
       numReports: 6 + ((index * 7) % 23),
-      lastUpdated: nowSeconds - 3600 - index * 300,
+      lastUpdated: new Date((nowSeconds - 3600 - index * 300) * 1000).toISOString(),
     };
   });
   return {
     realm: scan?.realm ?? "",
     faction: scan?.faction ?? "",
     itemCount: items.length,
-    lastAggregation: nowSeconds - 3600,
+    lastAggregation: new Date((nowSeconds - 3600) * 1000).toISOString(),
     items,
     cacheAge: 120,
   };

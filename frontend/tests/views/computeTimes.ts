@@ -33,7 +33,7 @@ function time<T>(label: string, fn: () => T, runs = 5): T {
 }
 
 const rows = time("rows of the scan", () => marketRows(items));
-const crowd = crowdIndex(rows.slice(0, 3000).map((r) => ({ itemId: r.id, itemName: r.name, minPrice: 1, maxPrice: 2, avgPrice: r.price, medianPrice: r.price, numReports: 3, lastUpdated: 0 })));
+const crowd = crowdIndex(rows.slice(0, 3000).map((r) => ({ itemId: r.id, itemName: r.name, minPrice: 1, maxPrice: 2, avgPrice: r.price, medianPrice: r.price, numReports: 3, lastUpdated: "" })));
 const byName = time("sort by name", () => sortRows(rows, "name", "asc"));
 time("sort by price", () => sortRows(rows, "price", "desc"));
 time("sort by signal", () => sortRows(rows, "signal", "desc"));

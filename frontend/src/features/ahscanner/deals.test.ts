@@ -34,7 +34,7 @@ describe("deal rule", () => {
   });
 
   it("compares with the crowd average when crowd prices are loaded", () => {
-    const crowd = { itemId: 7, itemName: "", minPrice: 0, maxPrice: 0, avgPrice: 200, medianPrice: 0, numReports: 1, lastUpdated: 0 };
+    const crowd = { itemId: 7, itemName: "", minPrice: 0, maxPrice: 0, avgPrice: 200, medianPrice: 0, numReports: 1, lastUpdated: "" };
     expect(dealFor(row(50, { a: 100, b: 100, c: 100 }), crowd)).toMatchObject({ crowdAverage: 200, crowdDiscount: 75 });
   });
 

@@ -66,7 +66,7 @@ describe("change and signal", () => {
 });
 
 describe("crowd comparison", () => {
-  const crowd = { itemId: 1, itemName: "x", minPrice: 50, maxPrice: 150, avgPrice: 100, medianPrice: 100, numReports: 4, lastUpdated: 0 };
+  const crowd = { itemId: 1, itemName: "x", minPrice: 50, maxPrice: 150, avgPrice: 100, medianPrice: 100, numReports: 4, lastUpdated: "" };
   it.each([
     [112, "▲", "12% above crowd avg"],
     [88, "▼", "12% below crowd avg"],
