@@ -53,7 +53,7 @@ describe("native bridge", () => {
     ["GetAPIKey", ["groq"], ""],
     ["IsAddonInstalled", [], false],
     ["GetPhaseInfo", [], null],
-    ["GetCrowdPricesForRealm", ["Dreamscythe", "Horde"], { realm: "Dreamscythe", faction: "Horde", itemCount: 0, lastAggregation: 0, items: [], cacheAge: 0 }],
+    ["GetCrowdPricesForRealm", ["Dreamscythe", "Horde"], { realm: "Dreamscythe", faction: "Horde", itemCount: 0, lastAggregation: "", items: [], cacheAge: 0 }],
     ["GetScanHistoryDetail", ["2026-12-01"], { date: "2026-12-01", items: [], itemCount: 0, totalValue: 0 }],
     ["WCLCheckHealth", [], { configured: false, connected: false }],
   ] as const)("answers %s empty when the program does not offer it", async (name, args, expected) => {
