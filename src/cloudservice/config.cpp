@@ -145,7 +145,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return parsed;
     }
 
-    auto refuse = [&](std::string message) {
+    auto refuse = [&](const std::string& message) {
         parsed.exit = true;
         parsed.exitCode = 2;
         parsed.output = "velmora-cloud: " + message + "\n";

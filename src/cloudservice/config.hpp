@@ -25,18 +25,18 @@ struct Config {
     // address); "http://" + listen when not set.
     std::string publicURL;
     int threads = 16;
-    size_t maxBody = 8 * 1024 * 1024;
+    size_t maxBody = size_t{8} * 1024 * 1024;
     InputLimits limits;
 
-    int64_t tokenLifetime = 30 * 86400;  // seconds
+    int64_t tokenLifetime = int64_t{30} * 86400;  // seconds
     int64_t anonymousSyncsPerHour = 12;  // 0: no limit
     int64_t deviceSignupsPerHour = 30;   // new anonymous accounts per client address; 0: no limit
     int64_t signInFailuresPerEmail = 5;  // per 15 minutes
     int64_t signInFailuresPerAddress = 20;
     int64_t registrationsPerHour = 10;  // per client address
 
-    int64_t priceWindow = 7 * 86400;
-    int64_t queryLogRetention = 30 * 86400;
+    int64_t priceWindow = int64_t{7} * 86400;
+    int64_t queryLogRetention = int64_t{30} * 86400;
     AggregationRules aggregation;
     // A cached crowd answer is rebuilt at the latest after this, so reports
     // leave it as they age out of the window even when nobody syncs.

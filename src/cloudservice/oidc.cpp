@@ -14,7 +14,7 @@ using nlohmann::json;
 namespace {
 
 constexpr std::chrono::seconds kProviderTimeout{15};
-constexpr size_t kMaxProviderAnswer = 1024 * 1024;
+constexpr size_t kMaxProviderAnswer = size_t{1024} * 1024;
 // Clocks of the provider and this machine may disagree a little.
 constexpr int64_t kClockSkew = 120;
 
