@@ -122,6 +122,11 @@ void Watcher::pollTask(Times baseline) {
     std::unique_lock lock(mu_);
     while (!wake_.wait_for(lock, delays_.pollInterval, [this] { return stopped_; })) {
         auto paths = paths_;
+        // A change already reported (whoever saw it first) is not reported again.
+        if (reportedTimes_) {
+            baseline = std::move(*reportedTimes_);
+            reportedTimes_.reset();
+        }
         lock.unlock();
         Times current = modificationTimes(paths);
         bool changed = std::any_of(current.begin(), current.end(), [&](const auto& entry) {
@@ -160,6 +165,10 @@ void Watcher::timerTask() {
             continue;
         }
         deadline_.reset();
+        // What the action reports, as the poll's next baseline: a write the
+        // notification saw is not seen again by a poll tick after the delay,
+        // and a write after this look is still a change.
+        reportedTimes_ = modificationTimes(paths_);
         lock.unlock();
         log::line("SavedVariables changed, triggering refresh...");
         onChange_();

@@ -60,6 +60,7 @@ private:
     std::condition_variable wake_;
     std::vector<std::filesystem::path> paths_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // the pending debounce timer
+    std::optional<Times> reportedTimes_;  // the files' times when the action last ran, for the poll
     bool stopped_ = false;
     bool started_ = false;
     std::unique_ptr<platform::FileNotifier> notifier_;

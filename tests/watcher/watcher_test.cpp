@@ -96,6 +96,21 @@ TEST_F(WatcherTest, ChangeSeenByNotificationAndPollGivesOne) {
     EXPECT_TRUE(log.contains("SavedVariables changed, triggering refresh..."));
 }
 
+TEST_F(WatcherTest, ChangeReportedBeforeThePollSeesItGivesOne) {
+    // The notification's change is reported long before the poll's next
+    // tick; that tick must not report the same write again.
+    Watcher watcher({file}, changes.action(), {100ms, 1500ms});
+    ASSERT_TRUE(watcher.Start());
+    writeFile(file, "VelmoraDB = { lastSync = 2 }");
+    ASSERT_TRUE(changes.waitFor(1));
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(changes.count(), 1u);
+    // A later write is still a change.
+    std::this_thread::sleep_for(20ms);
+    writeFile(file, "VelmoraDB = { lastSync = 3 }");
+    EXPECT_TRUE(changes.waitFor(2));
+}
+
 TEST_F(WatcherTest, PollReportsChangesInFoldersThatCannotBeWatched) {
     testing::LogCapture log;
     fs::path later = dir.path() / "Account" / "TWO" / "SavedVariables" / "VelmoraCompanion.lua";
