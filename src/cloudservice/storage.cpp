@@ -43,6 +43,8 @@ const std::string kPostgresItemUpsert =
         "last_seen = GREATEST(market_items.last_seen, excluded.last_seen)") +
     std::string(kItemChanged);
 
+constexpr int64_t kTokensPerAccount = 20;
+
 constexpr std::string_view kAccountColumns =
     "a.id, a.public_id, a.kind, a.email, a.name, a.picture, a.created_at";
 
@@ -135,8 +137,19 @@ Result<Account> Storage::createDeviceAccount(std::string_view deviceID, int64_t 
 
 Status Storage::addToken(int64_t accountID, std::string_view hash, int64_t now, int64_t expiresAt) {
     return withConnection(*pool_, Access::Write, [&](Connection& db) {
-        return db.run("INSERT INTO tokens (hash, account_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
-                      {hash, accountID, now, expiresAt});
+        return sql::transaction(db, [&]() -> Status {
+            if (auto added = db.run(
+                    "INSERT INTO tokens (hash, account_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
+                    {hash, accountID, now, expiresAt});
+                !added) {
+                return added;
+            }
+            // A device that asks again and again keeps only its newest tokens.
+            return db.run(
+                "DELETE FROM tokens WHERE account_id = $1 AND hash NOT IN "
+                "(SELECT hash FROM tokens WHERE account_id = $1 ORDER BY id DESC LIMIT $2)",
+                {accountID, kTokensPerAccount});
+        });
     });
 }
 

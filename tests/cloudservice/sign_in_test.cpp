@@ -271,6 +271,21 @@ TEST_F(ServiceTest, TokensAreStoredOnlyAsHashes) {
     EXPECT_EQ(found->value_or(-1), 0);
 }
 
+TEST_F(ServiceTest, ADeviceKeepsOnlyItsNewestTokens) {
+    start();
+    const std::string device = cloud::newDeviceID();
+    cloud::Client client(url(), 10s);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 25; ++i) tokens.push_back(client.DeviceAuth(device)->Token);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM tokens"), 20);
+    client.SetAuthToken(tokens.front());
+    EXPECT_EQ(client.ValidateToken(), cloud::TokenStatus::TokenInvalid);
+    client.SetAuthToken(tokens.back());
+    EXPECT_EQ(client.ValidateToken(), cloud::TokenStatus::TokenValid);
+    client.SetAuthToken(tokens[5]);
+    EXPECT_EQ(client.ValidateToken(), cloud::TokenStatus::TokenValid);
+}
+
 TEST_F(ServiceTest, NewDevicesPerAddressAreLimited) {
     config.deviceSignupsPerHour = 2;
     start();
