@@ -9,6 +9,7 @@
 //                            file was rewritten with other data (untimed);
 //   GetAccountData/touched   the same after its modification time alone moved;
 //   GetAccountData/together  two calls started at once after a change, until both answer;
+//   SharedAccountData/x      the same answer shared instead of copied (routes, analytics);
 //   GetAccountData/unchanged the same call with nothing changed;
 //   Route/x/changed          GET /api/x from a keep-alive loopback client after a
 //                            change, answer read whole;
@@ -18,7 +19,8 @@
 // Times are wall-clock; the CPU column is the whole process's (all threads,
 // the server's included), the figure to compare on a loaded machine.
 // A change alternates between two generated versions of the large file, so
-// every "changed" iteration gives a new account (the cache is written).
+// every "changed" iteration gives a new account (the cache is written); the
+// call follows the watcher's report, as the page's does.
 // Peak resident memory of the developer server during /api/account-data is
 // measured from outside by account_data_rss.sh.
 
@@ -168,11 +170,19 @@ void settleFor(Before before) {
 void prepare(benchmark::State& state, Before before) {
     if (before == Before::Nothing) return;
     state.PauseTiming();
+    // The previous change's cache write ends long before the game writes
+    // again; reading the cached copy waits for it.
+    velmora::App& app = served().app();
+    (void)app.loadFromCache();
+    while (app.dataUpdated().tryTake()) {
+    }
     if (before == Before::Change) {
         changes().change();
     } else {
         changes().touch();
     }
+    // The page asks when the watcher says so ("data-updated").
+    if (!app.dataUpdated().waitFor(std::chrono::seconds(10))) state.SkipWithError("the watcher saw no change");
     state.ResumeTiming();
 }
 
@@ -187,6 +197,26 @@ void BM_GetAccountData(benchmark::State& state, Before before) {
     for (auto _ : state) {
         prepare(state, before);
         auto account = server.app().GetAccountData();
+        if (!account) {
+            state.SkipWithError(account.error().message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(account);
+    }
+}
+
+// The same answer shared instead of copied, as the routes and analytics take it.
+void BM_SharedAccountData(benchmark::State& state, Before before) {
+    Served& server = served();
+    if (!server.ok()) {
+        state.SkipWithError("the app could not be set up");
+        return;
+    }
+    settleFor(before);
+    (void)server.app().sharedAccountData();
+    for (auto _ : state) {
+        prepare(state, before);
+        auto account = server.app().sharedAccountData();
         if (!account) {
             state.SkipWithError(account.error().message().c_str());
             return;
@@ -340,6 +370,10 @@ BENCHMARK_CAPTURE(BM_Part, cache_write, Part::CacheWrite)
     ->Name("Part/cache-write")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_GetAccountData, changed, Before::Change)->Name("GetAccountData/changed")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_GetAccountData, touched, Before::Touch)->Name("GetAccountData/touched")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_SharedAccountData, changed, Before::Change)
+    ->Name("SharedAccountData/changed")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_SharedAccountData, unchanged, Before::Nothing)
+    ->Name("SharedAccountData/unchanged")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GetAccountDataTogether)->Name("GetAccountData/together")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_GetAccountData, unchanged, Before::Nothing)
     ->Name("GetAccountData/unchanged")->Unit(ms)->MeasureProcessCPUTime()->UseRealTime();

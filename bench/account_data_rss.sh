@@ -1,8 +1,8 @@
 #!/bin/sh
 # Peak resident memory and time of `velmora --dev-server` while it answers
-# GET /api/account-data for the large generated installation (9 small
-# accounts and one of the generator's large size: 50 characters, 40,000
-# auction items with 30 days of history, 47 MB).
+# GET /api/account-data for the large generated installation (one account of
+# the generator's large size: 50 characters, 40,000 auction items with 30
+# days of history, 47 MB; and 9 small ones).
 #
 #   bench/account_data_rss.sh [build folder] [port]
 #
@@ -25,12 +25,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The generator dates every file alike, and of equal scan times the earlier
+# account's scan is kept: the large account sorts first.
 INST="$WORK/World of Warcraft/_anniversary_"
-for i in 0 1 2 3 4 5 6 7 8; do
+for i in 1 2 3 4 5 6 7 8 9; do
   mkdir -p "$INST/WTF/Account/ACCOUNT$i/SavedVariables"
   "$SVGEN" --size small --seed $((i + 1)) -o "$INST/WTF/Account/ACCOUNT$i/SavedVariables/VelmoraCompanion.lua"
 done
-LARGE="$INST/WTF/Account/ACCOUNT9/SavedVariables/VelmoraCompanion.lua"
+LARGE="$INST/WTF/Account/ACCOUNT0/SavedVariables/VelmoraCompanion.lua"
 mkdir -p "$(dirname "$LARGE")"
 "$SVGEN" --size large --seed 10 -o "$LARGE"
 
