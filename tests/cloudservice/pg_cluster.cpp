@@ -98,8 +98,9 @@ std::string tail(const std::string& path) {
 Result<std::unique_ptr<PgCluster>> PgCluster::start(PgClusterOptions options) {
     auto cluster = std::unique_ptr<PgCluster>(new PgCluster());
     cluster->bin_ = serverPrograms();
-    if (cluster->bin_.empty())
+    if (cluster->bin_.empty() || !fs::exists(cluster->bin_ + "/initdb")) {
         return fail("PostgreSQL server programs not found (install the postgresql package)");
+    }
 
     char pattern[] = "/tmp/velmora-pg-XXXXXX";
     if (!mkdtemp(pattern)) return fail("cannot make a temporary folder");
