@@ -182,7 +182,9 @@ void prepare(benchmark::State& state, Before before) {
         changes().touch();
     }
     // The page asks when the watcher says so ("data-updated").
-    if (!app.dataUpdated().waitFor(std::chrono::seconds(10))) state.SkipWithError("the watcher saw no change");
+    if (!app.dataUpdated().waitFor(std::chrono::seconds(10))) {
+        state.SkipWithError("the watcher saw no change");
+    }
     state.ResumeTiming();
 }
 
@@ -270,8 +272,10 @@ void BM_Route(benchmark::State& state, const std::string& path, Before before) {
 void BM_SandboxLargestNonLiteral(benchmark::State& state, int items) {
     auto options = velmora::tools::GeneratorOptions::large();
     options.auctionItems = items;
-    const std::string text = velmora::bench::nonLiteral(velmora::tools::generateSavedVariables(options), 4000);
-    const auto file = velmora::bench::scratchFolder() / "non-literal" / std::to_string(items) / "VelmoraCompanion.lua";
+    const std::string text =
+        velmora::bench::nonLiteral(velmora::tools::generateSavedVariables(options), 4000);
+    const auto file =
+        velmora::bench::scratchFolder() / "non-literal" / std::to_string(items) / "VelmoraCompanion.lua";
     velmora::bench::writeFile(file, text);
     for (auto _ : state) {
         auto account = velmora::savedvars::ParseSavedVariables(file);

@@ -67,7 +67,8 @@ AnswerPtr AccountCache::keptFor(const DataFiles& files, const LoadSources& sourc
     return kept_->answer;
 }
 
-AnswerPtr AccountCache::load(std::unique_lock<std::mutex>& lock, DataFiles files, const LoadSources& sources) {
+AnswerPtr AccountCache::load(std::unique_lock<std::mutex>& lock, DataFiles files,
+                             const LoadSources& sources) {
     // Entered with mu_ held and no load running; this request runs the load.
     const uint64_t flight = ++flightsStarted_;
     // An invalidate() from here on is a change this load may have missed:

@@ -63,7 +63,8 @@ Result<model::AccountData> loadAccountData(const LoadSources& sources) {
     return std::move(outcome.account);
 }
 
-LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& files) {
+LoadOutcome loadListedAccount(const LoadSources& sources,
+                              const Result<std::vector<std::filesystem::path>>& files) {
     LoadOutcome outcome;
     if (!files) {
         outcome.account = loadFromCacheOrError(sources, files.error());
@@ -71,7 +72,8 @@ LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vect
     }
     if (files->empty()) {
         outcome.account = loadFromCacheOrError(
-            sources, Error("VelmoraCompanion.lua not found - make sure the addon is installed and you've logged in"));
+            sources,
+            Error("VelmoraCompanion.lua not found - make sure the addon is installed and you've logged in"));
         return outcome;
     }
 
@@ -79,7 +81,8 @@ LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vect
     model::AccountData account = mergeAccounts(*files, parsed);
     parsed.clear();
     if (account.Characters.empty()) {
-        outcome.account = loadFromCacheOrError(sources, Error("no character data found - log into WoW and type /orvane"));
+        outcome.account =
+            loadFromCacheOrError(sources, Error("no character data found - log into WoW and type /orvane"));
         return outcome;
     }
     enrichAuctionItems(account, sources.items ? *sources.items : items::builtIn());
@@ -108,7 +111,8 @@ bool cacheAccount(store::Database& db, const model::AccountData& account, std::s
         log::info("Failed to cache account data: {}", cached.error().message());
         return false;
     }
-    log::info("Cached account data: {} gold, {} characters", account.TotalGold / 10000, account.Characters.size());
+    log::info("Cached account data: {} gold, {} characters", account.TotalGold / 10000,
+              account.Characters.size());
     return true;
 }
 

@@ -44,7 +44,8 @@ struct LoadOutcome {
 
 // The pipeline on a listing already made (as findAllSavedVariablesFiles
 // answers it), leaving the cache write of a fresh model to the caller.
-LoadOutcome loadListedAccount(const LoadSources& sources, const Result<std::vector<std::filesystem::path>>& listing);
+LoadOutcome loadListedAccount(const LoadSources& sources,
+                              const Result<std::vector<std::filesystem::path>>& listing);
 
 // Stores the model as the cached copy and logs the outcome ("Cached account
 // data: ..." or "Failed to cache account data: ..."); true when stored.

@@ -22,9 +22,9 @@ DataFiles observeDataFiles(const std::string& wowPath, std::chrono::nanoseconds 
     // from its own clock on every write, while a copied file may carry any
     // modification time, even one in the future.
     const int64_t settledBefore = fileClockNowNs() - settle.count();
-    files.settled = std::all_of(files.identities.begin(), files.identities.end(), [&](const FileIdentity& file) {
-        return file.error != 0 || file.changedNs < settledBefore;
-    });
+    files.settled = std::all_of(
+        files.identities.begin(), files.identities.end(),
+        [&](const FileIdentity& file) { return file.error != 0 || file.changedNs < settledBefore; });
     return files;
 }
 

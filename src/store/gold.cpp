@@ -39,7 +39,8 @@ Status Database::RecordGoldSnapshot(std::span<const CharacterGold> characters, i
     // has just written for other characters are never visited.
     auto recent = Statement::prepare(*db,
                                      "SELECT EXISTS (SELECT 1 FROM gold_snapshots "
-                                     "INDEXED BY idx_gold_character_timestamp WHERE character = ?2 AND timestamp >= ?1)");
+                                     "INDEXED BY idx_gold_character_timestamp "
+                                     "WHERE character = ?2 AND timestamp >= ?1)");
     if (!recent) return fail(recent.error());
     auto insert = Statement::prepare(*db, "INSERT INTO gold_snapshots (timestamp, character, gold) VALUES (?1, ?2, ?3)");
     if (!insert) return fail(insert.error());
@@ -70,8 +71,8 @@ Result<std::vector<GoldSnapshot>> Database::GetGoldHistory(int days) {
     // the answer's order without a sort.
     auto select = Statement::prepare(*db,
                                      "SELECT id, timestamp, character, gold FROM gold_snapshots "
-                                     "INDEXED BY idx_gold_character_timestamp WHERE character = ?1 AND timestamp > ?2 "
-                                     "ORDER BY timestamp ASC, id ASC");
+                                     "INDEXED BY idx_gold_character_timestamp "
+                                     "WHERE character = ?1 AND timestamp > ?2 ORDER BY timestamp ASC, id ASC");
     if (!select) return fail(select.error());
     select->bind(1, kTotalCharacter).bind(2, cutoff);
     std::vector<GoldSnapshot> history;

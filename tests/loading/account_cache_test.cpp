@@ -209,7 +209,9 @@ TEST_F(AccountCacheTest, AnswersAreThoseOfAFreshLoad) {
         bool withDatabase;
         std::string wowPath = "@";  // "@": the test installation
     };
-    auto valid = [](AccountCacheTest& t) { t.account("A", luaDataFile({{"Rich-R", "Rich", 70, 1234567, 2}})); };
+    auto valid = [](AccountCacheTest& t) {
+        t.account("A", luaDataFile({{"Rich-R", "Rich", 70, 1234567, 2}}));
+    };
     auto incomplete = [](AccountCacheTest& t) { t.account("A", luaDataFile({{"Empty-R", "Empty", 70, 0}})); };
     auto noFolder = [](AccountCacheTest& t) { velmora::testing::makeFolder(t.installation / "WTF"); };
     auto noFile = [](AccountCacheTest& t) { velmora::testing::makeFolder(t.installation / "WTF/Account/A"); };
@@ -249,7 +251,9 @@ TEST_F(AccountCacheTest, AnswersAreThoseOfAFreshLoad) {
             c->Money = 50000;
             cached.Characters["Cached-Realm"] = c;
             cached.CalculateTotals();
-            for (auto* d : {cachedDb.get(), freshDb.get()}) ASSERT_TRUE(d->CacheAccountData(&cached, model::toJson(cached)));
+            for (auto* d : {cachedDb.get(), freshDb.get()}) {
+                ASSERT_TRUE(d->CacheAccountData(&cached, model::toJson(cached)));
+            }
         }
         const std::string wowPath = row.wowPath == "@" ? installation.string() : row.wowPath;
         AccountCache kept{AccountCache::Options{std::chrono::milliseconds(0)}};
@@ -309,8 +313,9 @@ TEST_F(AccountCacheTest, RequestsArrivingDuringALoadReadTheFilesOnce) {
 TEST_F(AccountCacheTest, TwentyThousandCharactersLoadWithTheirSnapshots) {
     std::string characters;
     for (int i = 0; i < 20000; ++i) {
-        characters += fmt::format(R"(["Char{0}-Realm"] = {{ name = "Char{0}", realm = "Realm", level = 70, money = {1} }},)",
-                                  i, 1000 + i);
+        characters += fmt::format(
+            R"(["Char{0}-Realm"] = {{ name = "Char{0}", realm = "Realm", level = 70, money = {1} }},)", i,
+            1000 + i);
         characters += '\n';
     }
     account("A", "VelmoraDB = {\n  characters = {\n" + characters + "  },\n}\n");
