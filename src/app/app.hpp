@@ -323,6 +323,10 @@ private:
     loading::AccountCache accountCache_;
     // The account as the files (or the cache fallback) give it now.
     loading::AnswerPtr currentAccount();
+    // Analytics kept with the account they were computed from (app_market.cpp).
+    struct MarketMemo;
+    static std::shared_ptr<MarketMemo> newMarketMemo();
+    const std::shared_ptr<MarketMemo> marketMemo_ = newMarketMemo();
 
     mutable std::mutex gameMu_;  // guards wowPath_, searchRoots_, watcherDelays_
     std::string wowPath_;

@@ -32,11 +32,11 @@ std::string accountFile(int64_t money) {
   }},
   ahPrices = {{ scanTime = 1700000000, realm = "Realm", faction = "Alliance", items = {{
     [23424] = {{ name = "Fel Iron Ore", category = "Trade Goods", quality = 1, price = 1500,
-                history = {{ ["2024-03-10"] = 1400 }} }},
+                history = {{ ["2024-03-10"] = {} }} }},
   }} }},
 }}
 )",
-                       money);
+                       money, money);
 }
 
 class AccountDataRouteTest : public ::testing::Test {
@@ -111,12 +111,15 @@ TEST_F(AccountDataRouteTest, TheFilesAreReadOncePerChange) {
     auto valuation = get("/api/inventory-valuation");
     ASSERT_TRUE(valuation);
     EXPECT_EQ(json::parse(valuation->body)[0]["bagValue"], 20 * 1500);
+    auto scans = get("/api/scan-history");
+    ASSERT_TRUE(scans);
+    EXPECT_EQ(json::parse(scans->body)[0]["totalValue"], 6000) << "not the first account's history";
     EXPECT_EQ(app->accountLoads(), before + 2);
 
     // Each answered request still records the total, as each load did.
     auto history = get("/api/gold-history");
     ASSERT_TRUE(history);
-    EXPECT_EQ(json::parse(history->body).size(), 9u) << history->body;
+    EXPECT_EQ(json::parse(history->body).size(), 10u) << history->body;
 }
 
 TEST_F(AccountDataRouteTest, RequestsTogetherAfterAChangeReadOnce) {
