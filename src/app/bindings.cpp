@@ -4,6 +4,7 @@
 
 #include "advisor/records_json.hpp"
 #include "app/app.hpp"
+#include "app/window_host.hpp"
 #include "market/market_json.hpp"
 #include "core/text.hpp"
 #include "discovery/installation_json.hpp"
@@ -64,6 +65,12 @@ template <> struct TypeScript<updater::UpdateInfo> : Record<"UpdateInfo"> {};
 Bindings::Bindings(App& app) : app_(app) {
     bind("QuitApp", &App::QuitApp);
     bind("SelectDirectory", &App::SelectDirectory);
+    // Exports go through the window's save dialog; the developer server keeps the browser's download.
+    bind("SaveExportFile", [](App& a, std::string suggestedName, std::string content) -> Result<std::string> {
+        auto host = a.window();
+        if (!host) return fail("no window to show the save dialog in");
+        return host->saveFile(suggestedName, content);
+    });
     bind("DetectWoWPath", &App::DetectWoWPath);
     bind("DetectAllWoWInstallations", &App::DetectAllWoWInstallations);
     bind("GetWoWPath", &App::GetWoWPath);

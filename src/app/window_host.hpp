@@ -18,6 +18,11 @@ public:
     virtual void quit() = 0;
     // The native folder chooser over the window: the folder, or "" when cancelled.
     virtual Result<std::string> selectDirectory(const std::string& title) = 0;
+    // The native save dialog over the window (it asks before replacing a file),
+    // then `content` written whole to the chosen file: its path, or "" when cancelled.
+    virtual Result<std::string> saveFile(const std::string& /*suggestedName*/, const std::string& /*content*/) {
+        return fail("this window cannot save files");
+    }
 };
 
 }  // namespace velmora
