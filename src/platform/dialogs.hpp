@@ -16,4 +16,10 @@ using FolderChosen = std::function<void(Result<std::string>)>;
 // The returned function closes the dialog early, answering "".
 std::function<void()> chooseFolder(void* parentWindow, const std::string& title, FolderChosen done);
 
+// The save dialog: as chooseFolder, for a file to write, starting at the name
+// `suggestedName` in the user's documents folder. The dialog itself asks
+// before an existing file is replaced; nothing is written here.
+std::function<void()> chooseSaveFile(void* parentWindow, const std::string& title, const std::string& suggestedName,
+                                     FolderChosen done);
+
 }  // namespace velmora::platform

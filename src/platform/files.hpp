@@ -20,4 +20,10 @@ int makeFolders(const std::filesystem::path& folder, mode_t mode, std::filesyste
 // Best effort: makes a rename or link inside `folder` survive a power loss.
 void syncFolder(const std::filesystem::path& folder);
 
+// Replaces `file` with `content` without ever leaving it half written: the
+// bytes go to a temporary file in the same folder, are flushed and renamed
+// over it (permission 0644 less umask). 0, or the errno of the step that
+// failed, in which case the old file is untouched and no temporary is left.
+int replaceFile(const std::filesystem::path& file, std::string_view content);
+
 }  // namespace velmora::platform

@@ -38,12 +38,13 @@ void freePending(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<
 
 }  // namespace
 
-std::function<void()> chooseFolder(void* parentWindow, const std::string& title, FolderChosen done) {
-    GtkWindow* parent = parentWindow ? GTK_WINDOW(parentWindow) : nullptr;
+namespace {
+
+// Shows a native chooser prepared by `prepare` and hands its answer to `done`.
+std::function<void()> showChooser(GtkFileChooserNative* dialog, FolderChosen done) {
     auto pending = std::make_shared<PendingChoice>();
     pending->done = std::move(done);
-    pending->dialog = gtk_file_chooser_native_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                  "_Select", "_Cancel");
+    pending->dialog = dialog;
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->dialog), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(pending->dialog), TRUE);
     g_signal_connect_data(pending->dialog, "response", G_CALLBACK(onResponse),
@@ -55,6 +56,28 @@ std::function<void()> chooseFolder(void* parentWindow, const std::string& title,
         gtk_native_dialog_hide(GTK_NATIVE_DIALOG(held->dialog));
         held->finish(std::string());
     };
+}
+
+}  // namespace
+
+std::function<void()> chooseFolder(void* parentWindow, const std::string& title, FolderChosen done) {
+    GtkWindow* parent = parentWindow ? GTK_WINDOW(parentWindow) : nullptr;
+    return showChooser(gtk_file_chooser_native_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                   "_Select", "_Cancel"),
+                       std::move(done));
+}
+
+std::function<void()> chooseSaveFile(void* parentWindow, const std::string& title, const std::string& suggestedName,
+                                     FolderChosen done) {
+    GtkWindow* parent = parentWindow ? GTK_WINDOW(parentWindow) : nullptr;
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    auto* files = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS))
+        gtk_file_chooser_set_current_folder(files, documents);
+    gtk_file_chooser_set_current_name(files, suggestedName.c_str());
+    return showChooser(dialog, std::move(done));
 }
 
 }  // namespace velmora::platform

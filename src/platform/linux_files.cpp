@@ -1,6 +1,8 @@
 #include "platform/files.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +40,26 @@ int makeFolders(const std::filesystem::path& folder, mode_t mode, std::filesyste
 void syncFolder(const std::filesystem::path& folder) {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
+}
+
+int replaceFile(const std::filesystem::path& file, std::string_view content) {
+    // Same folder, so the rename stays on one file system; pid and counter keep
+    // two writers (or two windows) from sharing a temporary.
+    static std::atomic<unsigned> counter{0};
+    const auto temporary = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(::getpid()) +
+                                                 "." + std::to_string(counter.fetch_add(1)) + ".tmp");
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd.valid()) return errno;
+    auto discard = [&](int error) {
+        ::unlink(temporary.c_str());
+        return error;
+    };
+    if (int error = writeAll(fd.get(), content); error != 0) return discard(error);
+    if (::fsync(fd.get()) != 0) return discard(errno);
+    if (fd.close() != 0) return discard(errno);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) return discard(errno);
+    syncFolder(file.parent_path());
+    return 0;
 }
 
 }  // namespace velmora::platform

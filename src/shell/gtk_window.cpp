@@ -2,12 +2,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -15,6 +18,7 @@
 #include "app/window_host.hpp"
 #include "core/log.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "shell/bridge.hpp"
 #include "shell/embedded_files.hpp"
@@ -67,25 +71,22 @@ public:
     }
 
     Result<std::string> selectDirectory(const std::string& title) override {
-        if (g_main_context_is_owner(g_main_context_default()))
-            return fail("the folder dialog cannot wait on the window's own thread");
-        auto wait = std::make_shared<Wait>();
-        {
-            std::lock_guard lock(mutex_);
-            if (gone_) return fail("the window is closed");
-            waits_.push_back(wait);
-        }
-        runOnMain([self = shared_from_this(), wait, title] {
-            if (!self->window_) return;
-            auto close = platform::chooseFolder(self->window_, title, [self, wait](Result<std::string> answer) {
-                self->answer(wait, std::move(answer));
-            });
-            std::lock_guard lock(self->mutex_);
-            if (!wait->answer) wait->close = std::move(close);
+        return waitForDialog("the folder dialog", [title](GtkWindow* window, platform::FolderChosen done) {
+            return platform::chooseFolder(window, title, std::move(done));
         });
-        std::unique_lock lock(mutex_);
-        wait->ready.wait(lock, [&] { return wait->answer.has_value(); });
-        return std::move(*wait->answer);
+    }
+
+    Result<std::string> saveFile(const std::string& suggestedName, const std::string& content) override {
+        // Only a bare file name: the page does not choose the folder.
+        std::string name = std::filesystem::path(suggestedName).filename().string();
+        if (name.empty() || name == "." || name == "..") name = "export.txt";
+        auto chosen = waitForDialog("the save dialog", [name](GtkWindow* window, platform::FolderChosen done) {
+            return platform::chooseSaveFile(window, "Save Export", name, std::move(done));
+        });
+        if (!chosen || chosen->empty()) return chosen;
+        if (int error = platform::replaceFile(*chosen, content); error != 0)
+            return fail(fmt::format("cannot write {}: {}", *chosen, std::strerror(error)));
+        return chosen;
     }
 
     // UI thread: the window has been destroyed; open dialogs close, waiting
@@ -115,6 +116,32 @@ private:
         std::optional<Result<std::string>> answer;  // under mutex_
         std::function<void()> close;                // closes the dialog early
     };
+
+    using OpenDialog = std::function<std::function<void()>(GtkWindow*, platform::FolderChosen)>;
+
+    // Opens a native dialog on the UI thread and blocks the calling bound call
+    // until it is answered, or the window goes.
+    Result<std::string> waitForDialog(std::string_view what, OpenDialog open) {
+        if (g_main_context_is_owner(g_main_context_default()))
+            return fail(fmt::format("{} cannot wait on the window's own thread", what));
+        auto wait = std::make_shared<Wait>();
+        {
+            std::lock_guard lock(mutex_);
+            if (gone_) return fail("the window is closed");
+            waits_.push_back(wait);
+        }
+        runOnMain([self = shared_from_this(), wait, open = std::move(open)] {
+            if (!self->window_) return;
+            auto close = open(self->window_, [self, wait](Result<std::string> answer) {
+                self->answer(wait, std::move(answer));
+            });
+            std::lock_guard lock(self->mutex_);
+            if (!wait->answer) wait->close = std::move(close);
+        });
+        std::unique_lock lock(mutex_);
+        wait->ready.wait(lock, [&] { return wait->answer.has_value(); });
+        return std::move(*wait->answer);
+    }
 
     void answer(const std::shared_ptr<Wait>& wait, Result<std::string> value) {
         std::lock_guard lock(mutex_);

@@ -91,6 +91,7 @@ const emptyAnswers: EmptyAnswers = {
   RefreshProviders: () => ({ providers: [], currentProvider: "", switched: false, switchedTo: "" }),
   RestartApp: nothing,
   SaveChatMessage: nothing,
+  SaveExportFile: noText,
   SearchInventory: none,
   SelectDirectory: noText,
   SendChatMessage: emptyChatResponse,

@@ -151,6 +151,8 @@ const rows: Row[] = [
 const withoutRoute: [OperationName, unknown[], unknown][] = [
   ["IsAddonInstalled", [], false],
   ["SelectDirectory", [], ""],
+  // The page downloads its exports itself in a browser.
+  ["SaveExportFile", ["prices.csv", "Item,Price\n"], ""],
   ["GetAPIKey", ["groq"], ""],
   ["SetAPIKey", ["groq", "key"], null],
   ["HasAnyLLMAvailable", [], false],

@@ -51,6 +51,7 @@ export interface Operations {
   RefreshProviders: { args: []; result: R.RefreshProviderResult };
   RestartApp: { args: []; result: null };
   SaveChatMessage: { args: [string, string, string, string]; result: null };
+  SaveExportFile: { args: [string, string]; result: string };
   SearchInventory: { args: [string]; result: R.InventorySearchResult[] };
   SelectDirectory: { args: []; result: string };
   SendChatMessage: { args: [string, R.ChatMessage[], string, string]; result: R.ChatResponse };
@@ -127,6 +128,7 @@ export const operationNames = [
   "RefreshProviders",
   "RestartApp",
   "SaveChatMessage",
+  "SaveExportFile",
   "SearchInventory",
   "SelectDirectory",
   "SendChatMessage",

@@ -189,6 +189,8 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     IsAddonInstalled: () => true,
     GetDetectedAccounts: () => [SAMPLE_ACCOUNT],
     SelectDirectory: () => SAMPLE_WOW_PATH,
+    // The sample page downloads its exports; it never asks for this.
+    SaveExportFile: () => "",
 
     GetAccountData: () => account(),
     GetMainCharacter: () => settings.mainCharacter,

@@ -127,7 +127,7 @@ export default function AHScannerView() {
 
   const exportList = (format: "csv" | "json") => {
     const file = mode === "deals" ? dealListExport(shownDeals, format) : marketListExport(shown, format);
-    exportFile(file.name, file.mime, file.text);
+    void exportFile(file.name, file.mime, file.text);
   };
 
   const nothingFound = (

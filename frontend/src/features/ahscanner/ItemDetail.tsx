@@ -80,7 +80,7 @@ export function ItemDetail({ row, crowd, onAsk }: ItemDetailProps) {
 
   const exportHistory = (format: "csv" | "json") => {
     const file = historyExport({ itemId: row.id, name: row.name }, points, format);
-    exportFile(file.name, file.mime, file.text);
+    void exportFile(file.name, file.mime, file.text);
   };
 
   return (
