@@ -62,6 +62,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     bool noRegistration = false;
     std::string realmsFile;
     std::string oidcSecretFile;
+    std::string modelKeyFile;
+    WclOptionTexts wclTexts;
 
     CLI::App app{
         "velmora-cloud: the Velmora Cloud service (sign-in, character and price sync, crowd prices).\n"
@@ -133,6 +135,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--oidc-client-secret-file", oidcSecretFile,
                    "File holding the OpenID Connect client secret (or set VELMORA_CLOUD_OIDC_CLIENT_SECRET)")
         ->envname("VELMORA_CLOUD_OIDC_CLIENT_SECRET_FILE");
+    addKnowledgeOptions(app, c.knowledge, modelKeyFile);
+    addWclOptions(app, c.wcl, wclTexts);
 
     std::ostringstream out;
     std::ostringstream err;
@@ -191,6 +195,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         if (c.oidc.clientSecret.empty()) {
             return refuse("an OpenID Connect client secret is needed with --oidc-issuer");
         }
+    }
+    if (auto problem = finishWclSettings(c.wcl, wclTexts); !problem.empty()) return refuse(problem);
+    if (auto knowledge = finishKnowledgeOptions(c.knowledge, modelKeyFile); !knowledge) {
+        return refuse(knowledge.error().message());
     }
     return parsed;
 }

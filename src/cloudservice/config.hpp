@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cloudservice/aggregation.hpp"
+#include "cloudservice/knowledge_settings.hpp"
 #include "cloudservice/requests.hpp"
+#include "cloudservice/wcl_settings.hpp"
 #include "core/result.hpp"
 
 namespace velmora::cloudservice {
@@ -51,6 +53,8 @@ struct Config {
     OidcSettings oidc;
     // When not empty, the only realms prices are accepted and answered for.
     std::vector<std::string> realms;
+    KnowledgeSettings knowledge;
+    WclSettings wcl;
 
     std::string host() const;
     int port() const;

@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 
 #include "cloudservice/crypto.hpp"
+#include "cloudservice/knowledge_base.hpp"
 #include "cloudservice/oidc.hpp"
 #include "cloudservice/schema.hpp"
+#include "cloudservice/wcl_proxy.hpp"
 #include "core/log.hpp"
 
 namespace velmora::cloudservice {
@@ -37,10 +39,14 @@ Reply methodNotAllowed(const char* allowed) {
 }  // namespace
 
 Service::Service(Config config, std::unique_ptr<sql::Pool> pool, const Clock& clock)
-    : config_(std::move(config)), storage_(std::move(pool)), clock_(clock) {
+    : config_(std::move(config)),
+      storage_(std::move(pool)),
+      clock_(clock),
+      wcl_(std::make_unique<WclProxy>(config_.wcl, clock)) {
     if (config_.oidc.configured()) {
         oidc_ = std::make_unique<OidcProvider>(config_.oidc, config_.publicURL + "/auth/google/callback");
     }
+    knowledge_ = std::make_unique<KnowledgeBase>(config_.knowledge);
 }
 
 Service::~Service() {
@@ -78,6 +84,13 @@ Reply Service::handle(const Request& request) {
         }
         if (s.size() == 2 && s[0] == "api" && s[1] == "log-query") {
             return m == "POST" ? logQuery(request) : methodNotAllowed("POST");
+        }
+        if (s.size() == 2 && s[0] == "api" && (s[1] == "retrieve" || s[1] == "chat")) {
+            if (m != "POST") return methodNotAllowed("POST");
+            return s[1] == "retrieve" ? retrieve(request) : chat(request);
+        }
+        if (s.size() >= 3 && s[0] == "api" && s[1] == "wcl") {
+            return get ? wcl_->handle(request) : methodNotAllowed("GET");
         }
         if (s.size() >= 3 && s[0] == "api" && s[1] == "analytics") {
             if (s.size() == 4 && s[2] == "sync" && s[3] == "characters") {
@@ -154,6 +167,11 @@ Reply Service::health() {
         {"service", "velmora-cloud"},
         {"version", VELMORA_CLOUD_VERSION},
         {"database", {{"backend", storage_.backend()}, {"status", "ok"}, {"schema", schemaVersion()}}}};
+    answer["knowledge"] = knowledgeHealth();
+    if (answer["knowledge"]["status"] != "ok") {
+        answer["status"] = "unhealthy";
+        return Reply::json(answer, 503);
+    }
     if (auto ping = storage_.ping(); !ping) {
         answer["status"] = "unhealthy";
         answer["database"]["status"] = "unreachable";

@@ -19,6 +19,8 @@
 namespace velmora::cloudservice {
 
 class OidcProvider;
+class KnowledgeBase;
+class WclProxy;
 
 class Service {
 public:
@@ -69,10 +71,23 @@ private:
     Reply crowdPrices(const std::string& realm, const std::string& faction);
     Reply crowdRealms();
 
+    // Game knowledge and chat answers (chat_routes.cpp). The caller's key is
+    // what the request limits count: the signed-in account, else the address.
+    struct Caller {
+        std::string key;
+        std::optional<Account> account;
+    };
+    Caller caller(const Request& request);
+    Reply retrieve(const Request& request);
+    Reply chat(const Request& request);
+    nlohmann::json knowledgeHealth() const;
+
     Config config_;
     Storage storage_;
     const Clock& clock_;
     std::unique_ptr<OidcProvider> oidc_;
+    std::unique_ptr<KnowledgeBase> knowledge_;
+    std::unique_ptr<WclProxy> wcl_;
     CrowdCache crowd_;
     std::mutex realmsMutex_;
     std::shared_ptr<const std::string> realmsAnswer_;
