@@ -335,6 +335,11 @@ private:
     mutable std::mutex watcherMu_;  // guards watcher_ and serialises its replacement
     std::unique_ptr<watcher::Watcher> watcher_;
 
+    // Guards authToken_ and serialises every change of it with every
+    // replacement of the clients that carry it. Taken before cloudMu_ and advisorMu_.
+    std::mutex tokenMu_;
+    std::string authToken_;
+    void installAPIClient(const std::string& baseURL);
     mutable std::mutex cloudMu_;  // guards the pointer only; the client locks its token
     std::shared_ptr<cloud::Client> apiClient_;
     std::stop_source cloudStop_;
@@ -354,7 +359,6 @@ private:
                   std::chrono::steady_clock::time_point started);
 
     mutable std::mutex advisorMu_;  // guards ragURL_, llmExecutor_, modelHosts_, assistantTimeout_
-    std::mutex ragReplaceMu_;       // one knowledge-service address change at a time
     std::shared_ptr<advisor::Executor> llmExecutor_;
     advisor::APIHosts modelHosts_;
     std::chrono::milliseconds assistantTimeout_ = std::chrono::seconds(90);

@@ -49,8 +49,9 @@ void App::initLLMExecutor() {
         llmExecutor_ = executor;
     }
     // Published first, so a sign-in from now on reaches it through setAuthTokenAll.
-    if (auto client = apiClient()) {
-        if (auto token = client->GetAuthToken(); !token.empty()) executor->SetAuthToken(token);
+    {
+        std::lock_guard lock(tokenMu_);
+        if (!authToken_.empty()) executor->SetAuthToken(authToken_);
     }
 
     auto database = db();
@@ -118,18 +119,19 @@ std::string App::GetRAGServiceURL() { return ragURL(); }
 
 void App::SetRAGServiceURL(const std::string& url) {
     // One replacement at a time; questions in progress keep their clients.
-    std::lock_guard replacing(ragReplaceMu_);
-    std::string token;
-    if (auto client = apiClient()) token = client->GetAuthToken();
+    // The token lock is held throughout: a sign-in lands before (and moves
+    // over) or after (and reaches the new clients), never in between.
+    std::lock_guard token(tokenMu_);
     std::shared_ptr<advisor::Executor> executor;
     {
         std::lock_guard lock(advisorMu_);
         ragURL_ = url;
         executor = llmExecutor_;
     }
-    replaceAPIClient(url);
-    if (executor) executor->SetRAGURL(url, advisor::kRAGRequestTimeout);
-    if (!token.empty()) setAuthTokenAll(token);
+    installAPIClient(url);
+    if (!executor) return;
+    executor->SetRAGURL(url, advisor::kRAGRequestTimeout);
+    if (!authToken_.empty()) executor->SetAuthToken(authToken_);
 }
 
 bool App::CheckRAGHealth() {

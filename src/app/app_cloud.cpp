@@ -17,11 +17,12 @@ constexpr auto kDeviceAuthWait = std::chrono::seconds(5);
 }
 
 void App::initAPIClient() {
+    std::lock_guard token(tokenMu_);
     const std::string url = ragURL();
     log::info("startup: initializing API client with URL: {}", url);
-    auto client = std::make_shared<cloud::Client>(url, cloud::kRequestTimeout, cloudStop_.get_token());
-    std::lock_guard lock(cloudMu_);
-    apiClient_ = std::move(client);
+    // A client SetRAGServiceURL installed meanwhile is the user's choice and stays.
+    if (apiClient()) return;
+    installAPIClient(url);
 }
 
 std::shared_ptr<cloud::Client> App::apiClient() const {
@@ -30,14 +31,22 @@ std::shared_ptr<cloud::Client> App::apiClient() const {
 }
 
 void App::replaceAPIClient(const std::string& baseURL) {
+    std::lock_guard token(tokenMu_);
+    installAPIClient(baseURL);
+}
+
+// Called with tokenMu_ held, so that no sign-in falls between the token's copy and the swap.
+void App::installAPIClient(const std::string& baseURL) {
     auto client = std::make_shared<cloud::Client>(baseURL, cloud::kRequestTimeout, cloudStop_.get_token());
-    std::lock_guard lock(cloudMu_);
     // Holders of the old client keep a working object; the token moves on.
-    if (apiClient_) client->SetAuthToken(apiClient_->GetAuthToken());
+    client->SetAuthToken(authToken_);
+    std::lock_guard lock(cloudMu_);
     apiClient_ = std::move(client);
 }
 
 void App::setAuthTokenAll(const std::string& token) {
+    std::lock_guard lock(tokenMu_);
+    authToken_ = token;
     if (auto client = apiClient()) client->SetAuthToken(token);
     if (auto executor = llmExecutor()) executor->SetAuthToken(token);
 }

@@ -18,7 +18,12 @@ void App::initGameFolder() {
     std::string path = DetectWoWPath();
     log::info("startup: detected WoW path: {}", text::quote(path));
     if (path.empty()) return;
-    setWowPath(path);
+    // A folder the page chose meanwhile (SetWoWPath) stays, with its watcher.
+    {
+        std::lock_guard lock(gameMu_);
+        if (!wowPath_.empty()) return;
+        wowPath_ = path;
+    }
     startWatcher();
 }
 
