@@ -52,6 +52,8 @@ void to_json(json& out, const UpdateInfo& info) {
         {"latestVersion", info.LatestVersion}, {"releaseNotes", info.ReleaseNotes},
         {"downloadURL", info.DownloadURL},     {"publishedAt", info.PublishedAt},
     };
+    // Only a packaged copy says so; the usual record keeps its six keys.
+    if (info.InstalledByPackageManager) out["installedByPackageManager"] = true;
 }
 
 void to_json(json& out, const UpdateProgress& progress) {

@@ -27,6 +27,9 @@ struct UpdateInfo {
     std::string ReleaseNotes;
     std::string DownloadURL;
     std::string PublishedAt;
+    // The system's package manager owns this copy: the update is offered
+    // there, never downloaded by the program.
+    bool InstalledByPackageManager = false;
 };
 
 struct UpdateProgress {

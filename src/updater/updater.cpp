@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "net/http_client.hpp"
+#include "updater/install_kind.hpp"
 #include "updater/minisign.hpp"
 #include "updater/replace.hpp"
 #include "updater/version.hpp"
@@ -82,6 +83,10 @@ Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
     constexpr std::string_view suffix = "/manifest.json";
     releasesURL_ = options_.manifestURL;
     if (releasesURL_.ends_with(suffix)) releasesURL_.resize(releasesURL_.size() - suffix.size());
+    installedByPackageManager_ = !options_.executable.empty() && updater::installedByPackageManager(options_.executable);
+    if (installedByPackageManager_)
+        log::info("[Updater] {} belongs to the system's package manager; updates are left to it",
+                  options_.executable.string());
 }
 
 Updater::~Updater() { stop(); }
@@ -111,6 +116,7 @@ Result<UpdateInfo> Updater::CheckForUpdateWithContext(std::stop_token context) {
     info.LatestVersion = manifest->version;
     info.ReleaseNotes = manifest->releaseNotes;
     info.PublishedAt = manifest->publishedAt;
+    info.InstalledByPackageManager = installedByPackageManager_;
     if (auto asset = manifest->assets.find(options_.assetKey); asset != manifest->assets.end())
         info.DownloadURL = asset->second;
 
@@ -126,7 +132,7 @@ Result<UpdateInfo> Updater::CheckForUpdateWithContext(std::stop_token context) {
         latestInfo_ = info;
         autoDownload = autoDownload_;
     }
-    if (autoDownload && !info.DownloadURL.empty()) {
+    if (autoDownload && !info.DownloadURL.empty() && !installedByPackageManager_) {
         tasks_.start([this, context](std::stop_token stop) { backgroundDownload(stop, context); });
     }
     return info;
@@ -137,6 +143,8 @@ Result<std::shared_ptr<ProgressQueue>> Updater::PerformUpdate(std::stop_token co
     {
         std::lock_guard lock(mu_);
         if (!latestInfo_ || !latestInfo_->Available) return fail("no update available");
+        if (installedByPackageManager_)
+            return fail("Velmora was installed by the system's package manager; update it there");
         if (latestInfo_->DownloadURL.empty())
             return fail(fmt::format("no download URL for platform {}", options_.assetKey));
         // Two workers must never replace the executable at the same time.

@@ -64,6 +64,8 @@ public:
     const std::string& currentVersion() const { return options_.currentVersion; }
     // The file an update replaces, which is also what a restart starts.
     const std::filesystem::path& executable() const { return options_.executable; }
+    // Updates of a packaged copy come from the package manager.
+    bool installedByPackageManager() const { return installedByPackageManager_; }
 
     // Cancels a running update and waits for the background tasks; later
     // updates are refused. The destructor does the same.
@@ -76,6 +78,7 @@ private:
 
     UpdaterOptions options_;
     std::string releasesURL_;
+    bool installedByPackageManager_ = false;
 
     std::mutex mu_;  // guards the four fields below
     std::optional<UpdateInfo> latestInfo_;

@@ -11,6 +11,7 @@
 #include "minisign_tool.hpp"
 #include "release_server.hpp"
 #include "support/temp_dir.hpp"
+#include "updater/install_kind.hpp"
 
 namespace velmora::updater {
 namespace {
@@ -352,6 +353,40 @@ TEST_F(UpdaterTest, ReleasePageIsTheManifestFolder) {
     auto o = options();
     o.manifestURL = "https://velmora.app/latest.json";
     EXPECT_EQ(Updater(o).GetReleasePageURL(), "https://velmora.app/latest.json");
+}
+
+TEST_F(UpdaterTest, APackagedCopyIsOfferedButNeverReplaced) {
+    auto o = options();
+    o.executable = "/usr/bin/velmora";
+    Updater updater(o);
+    updater.SetAutoDownload(true);
+    LogCapture log;
+    auto info = updater.CheckForUpdate();
+    ASSERT_TRUE(info) << info.error().message();
+    EXPECT_TRUE(info->Available);
+    EXPECT_TRUE(info->InstalledByPackageManager);
+    EXPECT_NE(toJson(*info).find(R"("installedByPackageManager":true)"), std::string::npos) << toJson(*info);
+    auto refused = updater.PerformUpdate({});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "Velmora was installed by the system's package manager; update it there");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(log.contains("Starting background download")) << log.text();
+    EXPECT_FALSE(Updater(options()).installedByPackageManager());
+}
+
+TEST(InstalledByPackageManager, PackagedPlacesAndUnwritableFiles) {
+    TempDir dir;
+    const fs::path own = dir.path() / "velmora";
+    std::ofstream(own) << "program";
+    struct Case {
+        fs::path executable;
+        bool packaged;
+    };
+    for (const Case& c : {Case{"/usr/bin/velmora", true}, Case{"/usr/lib/velmora/velmora", true},
+                          Case{"/usr/bin/../bin/velmora", true}, Case{own, false},
+                          Case{dir.path() / "missing-folder" / "velmora", true}}) {
+        EXPECT_EQ(installedByPackageManager(c.executable), c.packaged) << c.executable;
+    }
 }
 
 TEST(PlatformAssetKey, NamesThisBuild) { EXPECT_EQ(platformAssetKey(), "linux-amd64"); }

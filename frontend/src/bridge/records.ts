@@ -342,6 +342,8 @@ export interface UpdateInfo {
   releaseNotes: string;
   downloadURL: string;
   publishedAt: string;
+  /** Present (true) when the system's package manager owns this copy and its updates. */
+  installedByPackageManager?: boolean;
 }
 
 export interface UpdateProgress {

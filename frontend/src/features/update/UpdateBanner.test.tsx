@@ -50,6 +50,14 @@ describe("update banner", () => {
     expect(fake.names()).toContain("RestartApp");
   });
 
+  it("sends a packaged copy's player to the package manager instead of updating", async () => {
+    installFakeBridge({ CheckForUpdate: () => ({ ...offer, installedByPackageManager: true }) });
+    render(<UpdateBanner />);
+    expect(await screen.findByText(/v1\.2\.0 is available/)).toBeInTheDocument();
+    expect(screen.getByText("Install it through your system's package manager")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Update Now" })).not.toBeInTheDocument();
+  });
+
   it("shows a refused update as failed, with the reason and a close button", async () => {
     installFakeBridge({
       CheckForUpdate: () => offer,

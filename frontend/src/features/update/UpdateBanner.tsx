@@ -112,9 +112,13 @@ export function UpdateBanner() {
         </span>{" "}
         <span className="text-ink-muted">{"(current: v" + info.currentVersion + ")"}</span>
       </p>
-      <Button variant="primary" className="!px-3 !py-1 text-xs" onClick={() => void updateNow()}>
-        Update Now
-      </Button>
+      {info.installedByPackageManager ? (
+        <span className="shrink-0 text-xs text-ink-muted">Install it through your system's package manager</span>
+      ) : (
+        <Button variant="primary" className="!px-3 !py-1 text-xs" onClick={() => void updateNow()}>
+          Update Now
+        </Button>
+      )}
       <IconButton label="View release notes" className="!h-7 !w-7" onClick={() => void openReleaseNotes()}>
         <FileText aria-hidden className="h-4 w-4" />
       </IconButton>
