@@ -333,6 +333,8 @@ private:
     discovery::SearchRoots searchRoots_ = discovery::searchRootsFromEnvironment();
     watcher::Delays watcherDelays_;
     mutable std::mutex watcherMu_;  // guards watcher_ and serialises its replacement
+    // The watcher's on-change actions; they use only what is declared above.
+    TaskGroup watcherActions_;
     std::unique_ptr<watcher::Watcher> watcher_;
 
     // Guards authToken_ and serialises every change of it with every

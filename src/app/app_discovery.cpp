@@ -94,7 +94,8 @@ void App::startWatcher() {
         std::lock_guard gameLock(gameMu_);
         delays = watcherDelays_;
     }
-    watcher_ = std::make_unique<watcher::Watcher>(std::move(*files), [this] { onDataFilesChanged(); }, delays);
+    watcher_ = std::make_unique<watcher::Watcher>(std::move(*files), [this] { onDataFilesChanged(); }, watcherActions_,
+                                                  delays);
     if (auto started = watcher_->Start(); !started) {
         log::info("Failed to start watcher: {}", started.error().message());
     }

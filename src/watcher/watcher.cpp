@@ -26,16 +26,17 @@ std::string intervalText(std::chrono::milliseconds interval) {
     return fmt::format("{}ms", interval.count());
 }
 
-void joinUnlessSelf(std::thread& thread) {
-    if (!thread.joinable()) return;
-    if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-    else thread.join();
+void join(std::thread& thread) {
+    if (thread.joinable()) thread.join();
 }
+
+// The actions the calling thread is running now, if any.
+thread_local const void* runningActionsOf = nullptr;
 
 }  // namespace
 
-Watcher::Watcher(std::vector<fs::path> paths, std::function<void()> onChange, Delays delays)
-    : onChange_(std::move(onChange)), delays_(delays), paths_(std::move(paths)) {}
+Watcher::Watcher(std::vector<fs::path> paths, std::function<void()> onChange, TaskGroup& actions, Delays delays)
+    : onChange_(std::move(onChange)), actionTasks_(actions), delays_(delays), paths_(std::move(paths)) {}
 
 Watcher::~Watcher() { Stop(); }
 
@@ -70,11 +71,40 @@ void Watcher::Stop() {
         if (notifier_) notifier_->wake();
     }
     wake_.notify_all();
-    joinUnlessSelf(notificationThread_);
-    joinUnlessSelf(pollThread_);
-    joinUnlessSelf(timerThread_);
-    std::lock_guard lock(mu_);
-    notifier_.reset();
+    // Actions never run on these tasks, so none of them is the caller.
+    join(notificationThread_);
+    join(pollThread_);
+    join(timerThread_);
+    {
+        std::lock_guard lock(mu_);
+        notifier_.reset();
+    }
+    stopActions();
+}
+
+void Watcher::stopActions() {
+    std::unique_lock lock(actions_->mu);
+    actions_->stopped = true;
+    const int own = runningActionsOf == actions_.get() ? 1 : 0;
+    actions_->idle.wait(lock, [&] { return actions_->running == own; });
+}
+
+void Watcher::runAction() {
+    // Only copies: the watcher may be gone by the time the task runs or ends.
+    (void)actionTasks_.start([actions = actions_, onChange = onChange_](std::stop_token) {
+        std::lock_guard serial(actions->serial);
+        {
+            std::lock_guard lock(actions->mu);
+            if (actions->stopped) return;
+            ++actions->running;
+        }
+        runningActionsOf = actions.get();
+        onChange();
+        runningActionsOf = nullptr;
+        std::lock_guard lock(actions->mu);
+        --actions->running;
+        actions->idle.notify_all();
+    });
 }
 
 Status Watcher::SetPaths(std::vector<fs::path> paths) {
@@ -169,10 +199,8 @@ void Watcher::timerTask() {
         // notification saw is not seen again by a poll tick after the delay,
         // and a write after this look is still a change.
         reportedTimes_ = modificationTimes(paths_);
-        lock.unlock();
         log::line("SavedVariables changed, triggering refresh...");
-        onChange_();
-        lock.lock();
+        runAction();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/task_group.hpp"
 
 namespace velmora::platform {
 class FileNotifier;
@@ -28,8 +29,11 @@ struct Delays {
 
 class Watcher {
 public:
-    Watcher(std::vector<std::filesystem::path> paths, std::function<void()> onChange, Delays delays = {});
-    // Stops the watcher. Neither this nor Stop() may run inside onChange.
+    // The action runs on a task of `actions`, never on the watcher's own
+    // tasks, so it may stop and even destroy the watcher. `actions` outlives it.
+    Watcher(std::vector<std::filesystem::path> paths, std::function<void()> onChange, TaskGroup& actions,
+            Delays delays = {});
+    // Stops the watcher (see Stop).
     ~Watcher();
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
@@ -37,8 +41,9 @@ public:
     // Starts the notification and poll tasks; fails when notifications cannot
     // be set up at all (then nothing runs). A watcher starts at most once.
     Status Start();
-    // Ends both tasks and cancels a pending change; waits for the tasks (and
-    // an action already running). A second call returns at once.
+    // Ends both tasks and cancels a pending change; waits for the tasks and
+    // for an action already running, unless called from that action itself.
+    // A second call returns at once.
     void Stop();
     // Replaces the watched files while running; the poll sees them next tick.
     Status SetPaths(std::vector<std::filesystem::path> paths);
@@ -53,7 +58,21 @@ private:
     void watchFolders(const std::vector<std::filesystem::path>& paths);
     static Times modificationTimes(const std::vector<std::filesystem::path>& paths);
 
+    // What an action shares with the watcher: it may outlive the watcher
+    // when the action destroys it.
+    struct Actions {
+        std::mutex mu;
+        std::condition_variable idle;
+        std::mutex serial;  // one action at a time, in order
+        int running = 0;
+        bool stopped = false;
+    };
+    void runAction();
+    void stopActions();
+
     const std::function<void()> onChange_;
+    TaskGroup& actionTasks_;
+    const std::shared_ptr<Actions> actions_ = std::make_shared<Actions>();
     const Delays delays_;
 
     std::mutex mu_;

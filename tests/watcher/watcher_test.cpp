@@ -63,6 +63,7 @@ protected:
     fs::path folder = dir.path() / "Account" / "ONE" / "SavedVariables";
     fs::path file = folder / "VelmoraCompanion.lua";
     Changes changes;
+    TaskGroup actions;  // after what the actions use: joined first
 
     void SetUp() override { writeFile(file, "VelmoraDB = {}"); }
 };
@@ -70,7 +71,7 @@ protected:
 TEST_F(WatcherTest, QuickWritesGiveOneChangeAboutOneSecondAfterTheLast) {
     const auto debounce = Delays{}.debounce;
     ASSERT_EQ(debounce, 1000ms);
-    Watcher watcher({file}, changes.action(), {debounce, kNever});
+    Watcher watcher({file}, changes.action(), actions, {debounce, kNever});
     ASSERT_TRUE(watcher.Start());
     Clock::time_point lastWrite;
     for (int i = 0; i < 3; ++i) {
@@ -86,7 +87,7 @@ TEST_F(WatcherTest, QuickWritesGiveOneChangeAboutOneSecondAfterTheLast) {
 
 TEST_F(WatcherTest, ChangeSeenByNotificationAndPollGivesOne) {
     testing::LogCapture log;
-    Watcher watcher({file}, changes.action(), {1500ms, 50ms});
+    Watcher watcher({file}, changes.action(), actions, {1500ms, 50ms});
     ASSERT_TRUE(watcher.Start());
     writeFile(file, "VelmoraDB = { lastSync = 2 }");
     ASSERT_TRUE(changes.waitFor(1));
@@ -99,7 +100,7 @@ TEST_F(WatcherTest, ChangeSeenByNotificationAndPollGivesOne) {
 TEST_F(WatcherTest, ChangeReportedBeforeThePollSeesItGivesOne) {
     // The notification's change is reported long before the poll's next
     // tick; that tick must not report the same write again.
-    Watcher watcher({file}, changes.action(), {100ms, 1500ms});
+    Watcher watcher({file}, changes.action(), actions, {100ms, 1500ms});
     ASSERT_TRUE(watcher.Start());
     writeFile(file, "VelmoraDB = { lastSync = 2 }");
     ASSERT_TRUE(changes.waitFor(1));
@@ -114,7 +115,7 @@ TEST_F(WatcherTest, ChangeReportedBeforeThePollSeesItGivesOne) {
 TEST_F(WatcherTest, PollReportsChangesInFoldersThatCannotBeWatched) {
     testing::LogCapture log;
     fs::path later = dir.path() / "Account" / "TWO" / "SavedVariables" / "VelmoraCompanion.lua";
-    Watcher watcher({later}, changes.action(), {100ms, 100ms});
+    Watcher watcher({later}, changes.action(), actions, {100ms, 100ms});
     ASSERT_TRUE(watcher.Start());
     EXPECT_TRUE(log.contains("Warning: could not watch " + later.parent_path().string() + ": "));
     writeFile(later, "VelmoraDB = {}");
@@ -122,7 +123,7 @@ TEST_F(WatcherTest, PollReportsChangesInFoldersThatCannotBeWatched) {
 }
 
 TEST_F(WatcherTest, OtherFilesInTheFolderAreIgnored) {
-    Watcher watcher({file}, changes.action(), {100ms, 50ms});
+    Watcher watcher({file}, changes.action(), actions, {100ms, 50ms});
     ASSERT_TRUE(watcher.Start());
     for (int i = 0; i < 3; ++i) {
         writeFile(folder / "OtherAddon.lua", "Other = " + std::to_string(i));
@@ -141,7 +142,7 @@ TEST_F(WatcherTest, DeletionIsQuietAndRecreationIsReported) {
     for (const Row& row : {Row{"notifications", {200ms, kNever}}, Row{"notifications and poll", {200ms, 50ms}}}) {
         Changes seen;
         writeFile(file, "VelmoraDB = {}");
-        Watcher watcher({file}, seen.action(), row.delays);
+        Watcher watcher({file}, seen.action(), actions, row.delays);
         ASSERT_TRUE(watcher.Start()) << row.label;
         fs::remove(file);
         std::this_thread::sleep_for(800ms);
@@ -152,7 +153,7 @@ TEST_F(WatcherTest, DeletionIsQuietAndRecreationIsReported) {
 }
 
 TEST_F(WatcherTest, NothingRunsAfterStop) {
-    Watcher watcher({file}, changes.action(), {300ms, 50ms});
+    Watcher watcher({file}, changes.action(), actions, {300ms, 50ms});
     ASSERT_TRUE(watcher.Start());
     writeFile(file, "VelmoraDB = { lastSync = 3 }");
     std::this_thread::sleep_for(100ms);
@@ -167,7 +168,7 @@ TEST_F(WatcherTest, NothingRunsAfterStop) {
 }
 
 TEST_F(WatcherTest, StopWithoutStartIsSafe) {
-    Watcher watcher({file}, changes.action());
+    Watcher watcher({file}, changes.action(), actions);
     watcher.Stop();
     watcher.Stop();
     EXPECT_EQ(changes.count(), 0u);
@@ -176,7 +177,7 @@ TEST_F(WatcherTest, StopWithoutStartIsSafe) {
 TEST_F(WatcherTest, SetPathsMovesTheWatchToTheNewFiles) {
     fs::path other = dir.path() / "Account" / "TWO" / "SavedVariables" / "VelmoraCompanion.lua";
     writeFile(other, "VelmoraDB = {}");
-    Watcher watcher({file}, changes.action(), {200ms, kNever});
+    Watcher watcher({file}, changes.action(), actions, {200ms, kNever});
     ASSERT_TRUE(watcher.Start());
     ASSERT_TRUE(watcher.SetPaths({other}));
     writeFile(file, "VelmoraDB = { lastSync = 5 }");
@@ -189,10 +190,39 @@ TEST_F(WatcherTest, SetPathsMovesTheWatchToTheNewFiles) {
 TEST_F(WatcherTest, PollPicksUpNewPathsOnItsNextTick) {
     fs::path other = dir.path() / "Account" / "TWO" / "SavedVariables" / "VelmoraCompanion.lua";
     writeFile(other, "VelmoraDB = {}");
-    Watcher watcher({}, changes.action(), {100ms, 100ms});
+    Watcher watcher({}, changes.action(), actions, {100ms, 100ms});
     ASSERT_TRUE(watcher.Start());
     ASSERT_TRUE(watcher.SetPaths({other}));
     EXPECT_TRUE(changes.waitFor(1));  // a file new to the baseline counts as a change
+}
+
+TEST_F(WatcherTest, TheActionMayStopAndDestroyItsOwnWatcher) {
+    // The owner may give up the watcher from inside its action (say, when the
+    // change shows the folder has gone): that stops it and nothing runs later.
+    std::unique_ptr<Watcher> watcher;
+    std::mutex mutex;
+    std::condition_variable cv;
+    int runs = 0;
+    bool destroyed = false;
+    watcher = std::make_unique<Watcher>(std::vector<fs::path>{file}, [&] {
+        std::unique_lock lock(mutex);
+        ++runs;
+        if (!watcher) return;
+        watcher->Stop();
+        watcher.reset();
+        destroyed = true;
+        cv.notify_all();
+    }, actions, Delays{100ms, 50ms});
+    ASSERT_TRUE(watcher->Start());
+    writeFile(file, "VelmoraDB = { lastSync = 7 }");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, kPatience, [&] { return destroyed; }));
+    }
+    writeFile(file, "VelmoraDB = { lastSync = 8 }");
+    std::this_thread::sleep_for(600ms);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace
