@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libfmt-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
-  liblua5.1-0-dev lua5.1 libsqlite3-dev libcurl4-openssl-dev libsodium-dev
+  liblua5.1-0-dev lua5.1 libsqlite3-dev libcurl4-openssl-dev libsodium-dev libzstd-dev
   libpq-dev postgresql
   libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
