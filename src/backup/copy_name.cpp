@@ -1,10 +1,10 @@
 #include "backup/copy_name.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <ctime>
 #include <regex>
-
-#include <fmt/format.h>
 
 namespace velmora::backup {
 namespace {
@@ -54,8 +54,9 @@ std::optional<int64_t> parseCompactUtcTime(std::string_view text) {
 std::string formatCopyName(const CopyName& name) {
     std::string time = compactUtcTime(name.time);
     if (name.sequence > 0) time += fmt::format("-{}", name.sequence);
-    return fmt::format("{}.c{}.i{}.d{}.s{}.{}{}.lua.zst", time, name.summary.characters, name.summary.scanItems,
-                       name.summary.scanDays, name.originalSize, name.hash, name.wiped ? ".wiped" : "");
+    return fmt::format("{}.c{}.i{}.d{}.s{}.{}{}.lua.zst", time, name.summary.characters,
+                       name.summary.scanItems, name.summary.scanDays, name.originalSize, name.hash,
+                       name.wiped ? ".wiped" : "");
 }
 
 std::optional<CopyName> parseCopyName(std::string_view fileName) {

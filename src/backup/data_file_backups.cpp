@@ -1,12 +1,12 @@
 #include "backup/data_file_backups.hpp"
 
+#include <fmt/format.h>
+#include <sodium.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <system_error>
-
-#include <fmt/format.h>
-#include <sodium.h>
 
 #include "backup/pruning.hpp"
 #include "backup/zstd_codec.hpp"
@@ -46,7 +46,9 @@ Status checkAccount(std::string_view account) {
     return fail(fmt::format("invalid account name {}", text::quote(account)));
 }
 
-bool holdsNothing(std::string_view bytes) { return text::trim(bytes).empty(); }
+bool holdsNothing(std::string_view bytes) {
+    return text::trim(bytes).empty();
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ void DataFileBackups::setRestoreWriteFault(WriteFault fault) {
     restoreFault_ = std::move(fault);
 }
 
-Result<KeepOutcome> DataFileBackups::keep(std::string_view account, std::string_view fileBytes, FileSummary summary) {
+Result<KeepOutcome> DataFileBackups::keep(std::string_view account, std::string_view fileBytes,
+                                          FileSummary summary) {
     std::lock_guard lock(mutex_);
     return keepLocked(account, fileBytes, summary);
 }
@@ -107,7 +110,8 @@ Result<KeepOutcome> DataFileBackups::keepLocked(std::string_view account, std::s
                                                 FileSummary summary) {
     if (auto checked = checkAccount(account); !checked) return fail(checked.error());
     if (static_cast<int64_t>(fileBytes.size()) > kMaxFileBytes) {
-        return fail(fmt::format("cannot keep a copy of {}: the file is larger than {} bytes", account, kMaxFileBytes));
+        return fail(fmt::format("cannot keep a copy of {}: the file is larger than {} bytes", account,
+                                kMaxFileBytes));
     }
     if (holdsNothing(fileBytes)) summary = {};
     auto copies = listLocked(account);
@@ -124,8 +128,11 @@ Result<KeepOutcome> DataFileBackups::keepLocked(std::string_view account, std::s
         return outcome;
     }
 
-    CopyName name{.time = clock_.now(), .summary = summary, .originalSize = static_cast<int64_t>(fileBytes.size()),
-                  .hash = hash, .wiped = outcome.wipe.has_value()};
+    CopyName name{.time = clock_.now(),
+                  .summary = summary,
+                  .originalSize = static_cast<int64_t>(fileBytes.size()),
+                  .hash = hash,
+                  .wiped = outcome.wipe.has_value()};
     if (!copies->empty()) {
         // Same second, or a clock set back: the new copy still sorts as the newest.
         const auto newest = parseCopyName(copies->front().id);
@@ -140,18 +147,21 @@ Result<KeepOutcome> DataFileBackups::keepLocked(std::string_view account, std::s
     const auto folder = root_ / account;
     std::filesystem::path failedAt;
     if (int error = platform::makeFolders(folder, 0700, failedAt); error != 0) {
-        return fail(fmt::format("cannot create folder {}: {}", failedAt.string(), std::generic_category().message(error)));
+        return fail(fmt::format("cannot create folder {}: {}", failedAt.string(),
+                                std::generic_category().message(error)));
     }
     outcome.id = formatCopyName(name);
     if (auto written = writeFileDurably(folder / outcome.id, *compressed); !written) {
         return failWrapped(fmt::format("cannot keep a copy of {}", account), written.error());
     }
     outcome.kept = true;
-    log::info("[Backup] Kept a copy of {}: {} ({} bytes compressed)", account, outcome.id, compressed->size());
+    log::info("[Backup] Kept a copy of {}: {} ({} bytes compressed)", account, outcome.id,
+              compressed->size());
     if (outcome.wipe) {
         const auto& lost = outcome.wipe->lost;
-        log::info("Warning: [Backup] {} looks wiped: {} characters, {} scan items and {} scan days fewer than {}",
-                  account, lost.characters, lost.scanItems, lost.scanDays, outcome.wipe->newestGood.id);
+        log::info(
+            "Warning: [Backup] {} looks wiped: {} characters, {} scan items and {} scan days fewer than {}",
+            account, lost.characters, lost.scanItems, lost.scanDays, outcome.wipe->newestGood.id);
     }
     copies->insert(copies->begin(), copyFrom(outcome.id, name, static_cast<int64_t>(compressed->size())));
     pruneLocked(std::string(account), *copies);
@@ -181,8 +191,8 @@ void DataFileBackups::pruneLocked(const std::string& account, const std::vector<
 }
 
 Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::string_view copyId,
-                                                const std::filesystem::path& target, const GameActivity& activity,
-                                                FileSummary targetSummary) {
+                                                const std::filesystem::path& target,
+                                                const GameActivity& activity, FileSummary targetSummary) {
     std::lock_guard lock(mutex_);
     if (auto checked = checkAccount(account); !checked) return fail(checked.error());
     const auto name = parseCopyName(copyId);
@@ -192,7 +202,9 @@ Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::s
     }
     if (auto changed = activity.lastChange(target);
         changed && std::abs(clock_.now() - *changed) < kQuietSecondsBeforeRestore) {
-        return fail("the file changed less than a minute ago - the game may still be writing it; try again in a minute");
+        return fail(
+            "the file changed less than a minute ago - the game may still be writing it; try again in a "
+            "minute");
     }
 
     const auto context = fmt::format("cannot restore copy {}", copyId);
@@ -211,9 +223,13 @@ Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::s
     RestoreOutcome outcome{.restoredId = std::string(copyId), .safetyCopyId = {}};
     if (std::filesystem::exists(target, error)) {
         auto current = readWholeFile(target, kMaxFileBytes);
-        if (!current) return failWrapped(fmt::format("{}: cannot keep the current file first", context), current.error());
+        if (!current)
+            return failWrapped(fmt::format("{}: cannot keep the current file first", context),
+                               current.error());
         auto safety = keepLocked(account, *current, targetSummary);
-        if (!safety) return failWrapped(fmt::format("{}: cannot keep the current file first", context), safety.error());
+        if (!safety)
+            return failWrapped(fmt::format("{}: cannot keep the current file first", context),
+                               safety.error());
         outcome.safetyCopyId = safety->id;
     }
     if (auto written = writeFileDurably(target, *content, restoreFault_); !written) {

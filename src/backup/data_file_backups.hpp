@@ -62,7 +62,8 @@ struct RestoreOutcome {
 
 class DataFileBackups {
 public:
-    DataFileBackups(std::filesystem::path root, const Clock& clock, int64_t budgetBytes = kDefaultBudgetBytes);
+    DataFileBackups(std::filesystem::path root, const Clock& clock,
+                    int64_t budgetBytes = kDefaultBudgetBytes);
 
     // Keeps `fileBytes` (the whole file as read) when it differs from the newest
     // copy, then prunes the account's copies. An empty file counts as holding

@@ -1,14 +1,13 @@
 #include "backup/durable_write.hpp"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/files.hpp"
 #include "platform/unique_fd.hpp"
@@ -20,7 +19,9 @@ std::unexpected<Error> systemError(std::string_view action, const std::filesyste
     return fail(fmt::format("{} {}: {}", action, path.string(), std::strerror(error)));
 }
 
-bool faulted(const WriteFault& fault, WriteStep step) { return fault && fault(step); }
+bool faulted(const WriteFault& fault, WriteStep step) {
+    return fault && fault(step);
+}
 
 }  // namespace
 
@@ -28,8 +29,8 @@ bool faulted(const WriteFault& fault, WriteStep step) { return fault && fault(st
 // proves an interrupted restore leaves the old file whole.
 Status writeFileDurably(const std::filesystem::path& file, std::string_view bytes, const WriteFault& fault) {
     static std::atomic<unsigned> counter{0};
-    const auto temporary = file.parent_path() / fmt::format(".{}.{}.{}.tmp", file.filename().string(), ::getpid(),
-                                                            counter.fetch_add(1));
+    const auto temporary = file.parent_path() / fmt::format(".{}.{}.{}.tmp", file.filename().string(),
+                                                            ::getpid(), counter.fetch_add(1));
     platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd.valid()) return systemError("cannot create", temporary, errno);
     auto discard = [&](std::string_view action, int error) {

@@ -17,7 +17,8 @@ enum class WriteStep { Write, Rename };
 // (the write stops half way, so a partial temporary exists when it fails).
 using WriteFault = std::function<bool(WriteStep)>;
 
-Status writeFileDurably(const std::filesystem::path& file, std::string_view bytes, const WriteFault& fault = {});
+Status writeFileDurably(const std::filesystem::path& file, std::string_view bytes,
+                        const WriteFault& fault = {});
 
 Result<std::string> readWholeFile(const std::filesystem::path& file, int64_t limit);
 

@@ -21,7 +21,8 @@ Slot slotOf(int64_t time, int64_t age) {
 
 }  // namespace
 
-std::vector<std::string> copiesToPrune(std::span<const PruneCandidate> copies, int64_t now, int64_t budgetBytes) {
+std::vector<std::string> copiesToPrune(std::span<const PruneCandidate> copies, int64_t now,
+                                       int64_t budgetBytes) {
     std::vector<const PruneCandidate*> newestFirst;
     for (const auto& copy : copies) newestFirst.push_back(&copy);
     std::ranges::sort(newestFirst, [](const PruneCandidate* a, const PruneCandidate* b) {

@@ -24,6 +24,7 @@ inline constexpr int64_t kKeepDailySeconds = 90 * 86400;
 // The ids to delete, oldest first. Within a day (or month) the newest good copy
 // represents it, the newest copy when all of them are wiped. `budgetBytes`
 // counts the compressed sizes of the copies that stay.
-std::vector<std::string> copiesToPrune(std::span<const PruneCandidate> copies, int64_t now, int64_t budgetBytes);
+std::vector<std::string> copiesToPrune(std::span<const PruneCandidate> copies, int64_t now,
+                                       int64_t budgetBytes);
 
 }  // namespace velmora::backup

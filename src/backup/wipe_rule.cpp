@@ -6,7 +6,9 @@ namespace velmora::backup {
 namespace {
 
 // Held at least `minimum` and now less than half of it.
-bool lostMost(int64_t before, int64_t now, int64_t minimum) { return before >= minimum && now * 2 < before; }
+bool lostMost(int64_t before, int64_t now, int64_t minimum) {
+    return before >= minimum && now * 2 < before;
+}
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "backup/zstd_codec.hpp"
 
-#include <memory>
-
 #include <fmt/format.h>
 #include <zstd.h>
+
+#include <memory>
 
 namespace velmora::backup {
 namespace {
@@ -13,7 +13,9 @@ struct DStreamFree {
 };
 using DStream = std::unique_ptr<ZSTD_DStream, DStreamFree>;
 
-std::string zstdText(size_t code) { return ZSTD_getErrorName(code); }
+std::string zstdText(size_t code) {
+    return ZSTD_getErrorName(code);
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ Result<std::string> decompress(std::string_view frame, int64_t limit) {
     const auto declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
     if (declared == ZSTD_CONTENTSIZE_ERROR) return fail("not a zstd compressed file");
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > static_cast<unsigned long long>(limit)) {
-        return fail(fmt::format("the copy would decompress to {} bytes, more than the limit of {}", declared, limit));
+        return fail(
+            fmt::format("the copy would decompress to {} bytes, more than the limit of {}", declared, limit));
     }
     DStream stream(ZSTD_createDStream());
     if (!stream) return fail("decompression failed: out of memory");
@@ -51,7 +54,8 @@ Result<std::string> decompress(std::string_view frame, int64_t limit) {
         pending = ZSTD_decompressStream(stream.get(), &target, &in);
         if (ZSTD_isError(pending)) return fail(fmt::format("the copy is damaged: {}", zstdText(pending)));
         out.resize(before + target.pos);
-        if (pending != 0 && in.pos == in.size && target.pos == 0) return fail("the copy is damaged: it ends early");
+        if (pending != 0 && in.pos == in.size && target.pos == 0)
+            return fail("the copy is damaged: it ends early");
         if (pending == 0 && in.pos < in.size) return fail("the copy is damaged: data follows its end");
     }
     if (static_cast<int64_t>(out.size()) > limit) {

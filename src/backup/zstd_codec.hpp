@@ -9,7 +9,9 @@
 
 namespace velmora::backup {
 
-inline constexpr int kCompressionLevel = 6;
+// Level 3 packs a 45 MB file to about 8 MB in about a second; higher levels
+// gain a few per cent for several times the time on the load task.
+inline constexpr int kCompressionLevel = 3;
 
 Result<std::string> compress(std::string_view bytes, int level = kCompressionLevel);
 

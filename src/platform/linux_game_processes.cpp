@@ -1,9 +1,9 @@
-#include "platform/game_processes.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <system_error>
+
+#include "platform/game_processes.hpp"
 
 namespace velmora::platform {
 namespace {
@@ -12,7 +12,8 @@ std::string lowerBaseName(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
     std::string name(path);
-    std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(name, name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return name;
 }
 
@@ -44,7 +45,8 @@ std::string gameProgram(std::string_view commandLine) {
     if (arguments.empty()) return {};
     if (isGameExecutable(arguments[0])) return std::string(arguments[0]);
     // "wine WowClassic.exe", "wine64-preloader …": the loader runs the game.
-    if (arguments.size() > 1 && lowerBaseName(arguments[0]).starts_with("wine") && isGameExecutable(arguments[1])) {
+    if (arguments.size() > 1 && lowerBaseName(arguments[0]).starts_with("wine") &&
+        isGameExecutable(arguments[1])) {
         return std::string(arguments[1]);
     }
     return {};
@@ -52,7 +54,9 @@ std::string gameProgram(std::string_view commandLine) {
 
 }  // namespace
 
-bool isGameCommandLine(std::string_view commandLine) { return !gameProgram(commandLine).empty(); }
+bool isGameCommandLine(std::string_view commandLine) {
+    return !gameProgram(commandLine).empty();
+}
 
 std::vector<std::string> findGameProcesses(const std::filesystem::path& procRoot) {
     std::vector<std::string> found;
@@ -61,14 +65,16 @@ std::vector<std::string> findGameProcesses(const std::filesystem::path& procRoot
     if (error) return found;
     for (const auto& entry : entries) {
         const auto name = entry.path().filename().string();
-        if (name.empty() || !std::ranges::all_of(name, [](unsigned char c) { return std::isdigit(c) != 0; })) continue;
+        if (name.empty() || !std::ranges::all_of(name, [](unsigned char c) { return std::isdigit(c) != 0; }))
+            continue;
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         if (!in) continue;
         // Only the first two arguments matter; the cap keeps a huge command line cheap.
         std::string commandLine(65536, '\0');
         in.read(commandLine.data(), static_cast<std::streamsize>(commandLine.size()));
         commandLine.resize(static_cast<size_t>(in.gcount()));
-        if (auto program = gameProgram(commandLine); !program.empty()) found.push_back(lowerBaseName(program));
+        if (auto program = gameProgram(commandLine); !program.empty())
+            found.push_back(lowerBaseName(program));
     }
     return found;
 }

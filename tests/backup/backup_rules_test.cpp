@@ -53,7 +53,8 @@ TEST(CopyName, RoundTripsEveryPart) {
     auto wiped = name;
     wiped.wiped = true;
     wiped.sequence = 2;
-    EXPECT_EQ(formatCopyName(wiped), "20261215T134500Z-2.c12.i40000.d30.s45000000.0123456789abcdef.wiped.lua.zst");
+    EXPECT_EQ(formatCopyName(wiped),
+              "20261215T134500Z-2.c12.i40000.d30.s45000000.0123456789abcdef.wiped.lua.zst");
     for (const auto& original : {name, wiped}) {
         auto parsed = parseCopyName(formatCopyName(original));
         ASSERT_TRUE(parsed);
@@ -117,8 +118,9 @@ TEST(Pruning, KeepsRecentDailyAndMonthlyCopies) {
           copyAt("6d23h", kNow - 7 * kDay + kHour)},
          {}},
         {"one a day after 7 days: the newest of the day",
-         {copyAt("new", kNow), copyAt("10d 18:00", tenDaysAgo + 6 * kHour), copyAt("10d 13:00", tenDaysAgo + kHour),
-          copyAt("10d 01:00", tenDaysAgo - 11 * kHour), copyAt("11d", tenDaysAgo - kDay)},
+         {copyAt("new", kNow), copyAt("10d 18:00", tenDaysAgo + 6 * kHour),
+          copyAt("10d 13:00", tenDaysAgo + kHour), copyAt("10d 01:00", tenDaysAgo - 11 * kHour),
+          copyAt("11d", tenDaysAgo - kDay)},
          {"10d 01:00", "10d 13:00"}},
         {"a good copy speaks for its day rather than a wiped one",
          {copyAt("new", kNow), copyAt("10d wiped", tenDaysAgo + 6 * kHour, true),
@@ -167,8 +169,10 @@ TEST(Zstd, RoundTripsAndRefusesDamage) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, text);
 
-    EXPECT_THAT(decompress("not zstd at all", 1 << 20).error().message(), HasSubstr("not a zstd compressed file"));
-    EXPECT_THAT(decompress(frame->substr(0, frame->size() / 2), 1 << 20).error().message(), HasSubstr("damaged"));
+    EXPECT_THAT(decompress("not zstd at all", 1 << 20).error().message(),
+                HasSubstr("not a zstd compressed file"));
+    EXPECT_THAT(decompress(frame->substr(0, frame->size() / 2), 1 << 20).error().message(),
+                HasSubstr("damaged"));
     EXPECT_THAT(decompress(*frame, 1000).error().message(), HasSubstr("limit"));
 }
 

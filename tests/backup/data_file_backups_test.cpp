@@ -1,9 +1,9 @@
 #include "backup/data_file_backups.hpp"
 
-#include <set>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "backup/zstd_codec.hpp"
 #include "support/temp_dir.hpp"
@@ -30,7 +30,8 @@ public:
 const FileSummary kFull{.characters = 4, .scanItems = 20000, .scanDays = 30};
 
 std::string luaFile(int variant) {
-    return "VelmoraDB = {\n  [\"version\"] = " + std::to_string(variant) + ",\n" + std::string(5000, 'x') + "\n}\n";
+    return "VelmoraDB = {\n  [\"version\"] = " + std::to_string(variant) + ",\n" + std::string(5000, 'x') +
+           "\n}\n";
 }
 
 std::set<std::string> filesIn(const fs::path& folder) {
@@ -110,7 +111,8 @@ TEST_F(DataFileBackupsTest, ListsNewestFirstWithoutDecompressing) {
     EXPECT_EQ(newest.time, clock.now());
     EXPECT_EQ(newest.summary, (FileSummary{3, 200, 4}));
     EXPECT_EQ(newest.originalSize, static_cast<int64_t>(bigger.size()));
-    EXPECT_EQ(newest.compressedSize, static_cast<int64_t>(fs::file_size(dir.path() / "backups/ACC" / newest.id)));
+    EXPECT_EQ(newest.compressedSize,
+              static_cast<int64_t>(fs::file_size(dir.path() / "backups/ACC" / newest.id)));
     EXPECT_LT(newest.compressedSize, newest.originalSize);
     EXPECT_FALSE(newest.wiped);
     EXPECT_EQ((*listed)[1].time, clock.now() - kDay);
@@ -229,7 +231,8 @@ TEST_F(DataFileBackupsTest, RestoreIsRefusedWhileTheGameRunsOrWrites) {
     running.game = "wowclassic.exe";
     auto refused = backups.restore("ACC", id, target, running, {});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(), "the game is running (wowclassic.exe) - close it before restoring a copy");
+    EXPECT_EQ(refused.error().message(),
+              "the game is running (wowclassic.exe) - close it before restoring a copy");
 
     FakeActivity writing = quiet;
     writing.changed = clock.now() - 5;
@@ -266,13 +269,14 @@ TEST_F(DataFileBackupsTest, RefusesHostileAccountsAndCopyIds) {
         EXPECT_FALSE(backups.list(account)) << account;
         EXPECT_FALSE(backups.restore(account, id, target, quiet, {})) << account;
     }
-    for (const auto& copyId :
-         std::vector<std::string>{"../ACC/" + id, "/etc/passwd", "../../WTF/Account/ACC/SavedVariables/x", ""}) {
+    for (const auto& copyId : std::vector<std::string>{"../ACC/" + id, "/etc/passwd",
+                                                       "../../WTF/Account/ACC/SavedVariables/x", ""}) {
         auto refused = backups.restore("ACC", copyId, target, quiet, {});
         ASSERT_FALSE(refused) << copyId;
         EXPECT_THAT(refused.error().message(), HasSubstr("invalid copy id"));
     }
-    auto missing = backups.restore("ACC", "20200101T000000Z.c1.i0.d0.s5.0123456789abcdef.lua.zst", target, quiet, {});
+    auto missing =
+        backups.restore("ACC", "20200101T000000Z.c1.i0.d0.s5.0123456789abcdef.lua.zst", target, quiet, {});
     ASSERT_FALSE(missing);
     EXPECT_THAT(missing.error().message(), HasSubstr("no such copy of ACC"));
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"WTF", "backups"}));

@@ -1,10 +1,11 @@
-#include <algorithm>
-#include <string>
+#include "platform/game_processes.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/game_processes.hpp"
+#include <algorithm>
+#include <string>
+
 #include "support/temp_dir.hpp"
 
 namespace velmora::platform {
@@ -19,7 +20,8 @@ TEST(GameProcesses, RecognisesTheGameNativelyAndUnderWine) {
     };
     const Row rows[] = {
         {"Wow.exe\0"s, true},
-        {"C:\\Program Files (x86)\\World of Warcraft\\_anniversary_\\WowClassic.exe\0-launcherlogin\0"s, true},
+        {"C:\\Program Files (x86)\\World of Warcraft\\_anniversary_\\WowClassic.exe\0-launcherlogin\0"s,
+         true},
         {"/home/p/.wine/drive_c/World of Warcraft/_classic_/WowClassicT.exe\0"s, true},
         {"Z:\\games\\wow\\Wow-64.exe"s, true},
         {"WOWB.EXE\0"s, true},
