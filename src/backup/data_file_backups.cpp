@@ -46,6 +46,16 @@ Status checkAccount(std::string_view account) {
     return fail(fmt::format("invalid account name {}", text::quote(account)));
 }
 
+// Temporaries of a write that a crash or power loss cut short; one object per
+// program writes here, under its lock, so none of them is in progress.
+void removeLeftoverTemporaries(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with(".") && name.ends_with(".tmp")) std::filesystem::remove(entry.path(), error);
+    }
+}
+
 bool holdsNothing(std::string_view bytes) {
     return text::trim(bytes).empty();
 }
@@ -150,6 +160,7 @@ Result<KeepOutcome> DataFileBackups::keepLocked(std::string_view account, std::s
         return fail(fmt::format("cannot create folder {}: {}", failedAt.string(),
                                 std::generic_category().message(error)));
     }
+    removeLeftoverTemporaries(folder);
     outcome.id = formatCopyName(name);
     if (auto written = writeFileDurably(folder / outcome.id, *compressed); !written) {
         return failWrapped(fmt::format("cannot keep a copy of {}", account), written.error());
@@ -178,7 +189,10 @@ void DataFileBackups::pruneLocked(const std::string& account, const std::vector<
                               .compressedSize = copy.compressedSize,
                               .wiped = copy.wiped});
     }
-    const auto doomed = copiesToPrune(candidates, clock_.now(), budgetBytes_);
+    // The budget is the program's, not each account's: the account being kept
+    // makes room for what the others hold.
+    const int64_t budget = std::max<int64_t>(0, budgetBytes_ - otherAccountsBytes(account));
+    const auto doomed = copiesToPrune(candidates, clock_.now(), budget);
     int64_t count = 0;
     int64_t bytes = 0;
     for (const auto& id : doomed) {
@@ -188,6 +202,19 @@ void DataFileBackups::pruneLocked(const std::string& account, const std::vector<
         bytes += std::ranges::find(copies, id, &DataFileCopy::id)->compressedSize;
     }
     if (count > 0) log::info("[Backup] Pruned {} copies of {} ({} bytes)", count, account, bytes);
+}
+
+int64_t DataFileBackups::otherAccountsBytes(const std::string& account) const {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root_, error)) {
+        const auto other = entry.path().filename().string();
+        if (other == account || !isSafeAccountName(other) || !entry.is_directory(error)) continue;
+        if (auto copies = listLocked(other)) {
+            for (const auto& copy : *copies) total += copy.compressedSize;
+        }
+    }
+    return total;
 }
 
 Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::string_view copyId,

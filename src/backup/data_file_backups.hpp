@@ -80,6 +80,8 @@ public:
                                    const std::filesystem::path& target, const GameActivity& activity,
                                    FileSummary targetSummary);
 
+    // The most all accounts' copies may take together (compressed); the newest
+    // and newest good copy of each account stay even beyond it.
     void setBudget(int64_t budgetBytes);
 
     // Test hook for the target's replacement during restore.
@@ -89,6 +91,7 @@ private:
     Result<KeepOutcome> keepLocked(std::string_view account, std::string_view fileBytes, FileSummary summary);
     Result<std::vector<DataFileCopy>> listLocked(std::string_view account) const;
     void pruneLocked(const std::string& account, const std::vector<DataFileCopy>& copies);
+    int64_t otherAccountsBytes(const std::string& account) const;
 
     std::filesystem::path root_;
     const Clock& clock_;

@@ -194,6 +194,23 @@ TEST_F(DataFileBackupsTest, HoldsTheSizeBudget) {
     EXPECT_NE(listed->back().id, first);
 }
 
+TEST_F(DataFileBackupsTest, TheBudgetCoversEveryAccount) {
+    keepOrFail(luaFile(1));
+    const int64_t oneCopy = (*backups.list("ACC"))[0].compressedSize;
+    keepOrFail(luaFile(2));
+    backups.setBudget(oneCopy * 4 + oneCopy / 2);
+    for (int i = 3; i <= 8; ++i) ASSERT_TRUE(backups.keep("OTHER", luaFile(i), kFull));
+    EXPECT_THAT(*backups.list("ACC"), SizeIs(2));
+    EXPECT_THAT(*backups.list("OTHER"), SizeIs(2));
+}
+
+TEST_F(DataFileBackupsTest, RemovesTemporariesLeftByACrash) {
+    keepOrFail(luaFile(1));
+    dir.write("backups/ACC/.20261215T120000Z.c4.i20000.d30.s5036.0123456789abcdef.lua.zst.77.0.tmp", "half");
+    keepOrFail(luaFile(2));
+    EXPECT_THAT(filesIn(dir.path() / "backups" / "ACC"), SizeIs(2));
+}
+
 TEST_F(DataFileBackupsTest, RestoresAfterKeepingTheCurrentFile) {
     const auto old = keepOrFail(luaFile(7));
     clock.advance(kDay);
