@@ -50,9 +50,11 @@ Status checkAccount(std::string_view account) {
 // program writes here, under its lock, so none of them is in progress.
 void removeLeftoverTemporaries(const std::filesystem::path& folder) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const auto name = entry.path().filename().string();
-        if (name.starts_with(".") && name.ends_with(".tmp")) std::filesystem::remove(entry.path(), error);
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (name.starts_with(".") && name.ends_with(".tmp")) std::filesystem::remove(it->path(), ignored);
     }
 }
 
@@ -93,18 +95,19 @@ Result<std::vector<DataFileCopy>> DataFileBackups::listLocked(std::string_view a
     std::vector<DataFileCopy> copies;
     std::vector<CopyName> names;
     std::error_code error;
-    std::filesystem::directory_iterator entries(root_ / account, error);
+    std::filesystem::directory_iterator it(root_ / account, error);
     if (error == std::errc::no_such_file_or_directory) return copies;
-    if (error) return fail(fmt::format("cannot list the copies of {}: {}", account, error.message()));
-    for (const auto& entry : entries) {
-        const auto id = entry.path().filename().string();
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        const auto id = it->path().filename().string();
         auto name = parseCopyName(id);
-        if (!name || !entry.is_regular_file(error)) continue;
-        const auto size = entry.file_size(error);
-        if (error) continue;
+        std::error_code entryError;
+        if (!name || !it->is_regular_file(entryError)) continue;
+        const auto size = it->file_size(entryError);
+        if (entryError) continue;
         copies.push_back(copyFrom(id, *name, static_cast<int64_t>(size)));
         names.push_back(*name);
     }
+    if (error) return fail(fmt::format("cannot list the copies of {}: {}", account, error.message()));
     std::vector<size_t> order(copies.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::ranges::sort(order, [&](size_t a, size_t b) {
@@ -207,9 +210,11 @@ void DataFileBackups::pruneLocked(const std::string& account, const std::vector<
 int64_t DataFileBackups::otherAccountsBytes(const std::string& account) const {
     int64_t total = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(root_, error)) {
-        const auto other = entry.path().filename().string();
-        if (other == account || !isSafeAccountName(other) || !entry.is_directory(error)) continue;
+    for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto other = it->path().filename().string();
+        std::error_code entryError;
+        if (other == account || !isSafeAccountName(other) || !it->is_directory(entryError)) continue;
         if (auto copies = listLocked(other)) {
             for (const auto& copy : *copies) total += copy.compressedSize;
         }

@@ -61,16 +61,16 @@ bool isGameCommandLine(std::string_view commandLine) {
 std::vector<std::string> findGameProcesses(const std::filesystem::path& procRoot) {
     std::vector<std::string> found;
     std::error_code error;
-    std::filesystem::directory_iterator entries(procRoot, error);
-    if (error) return found;
-    for (const auto& entry : entries) {
+    for (std::filesystem::directory_iterator it(procRoot, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto& entry = *it;
         const auto name = entry.path().filename().string();
         if (name.empty() || !std::ranges::all_of(name, [](unsigned char c) { return std::isdigit(c) != 0; }))
             continue;
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         if (!in) continue;
         // Only the first two arguments matter; the cap keeps a huge command line cheap.
-        std::string commandLine(65536, '\0');
+        std::string commandLine(8192, '\0');
         in.read(commandLine.data(), static_cast<std::streamsize>(commandLine.size()));
         commandLine.resize(static_cast<size_t>(in.gcount()));
         if (auto program = gameProgram(commandLine); !program.empty())
