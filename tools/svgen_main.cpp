@@ -1,5 +1,6 @@
 // velmora-svgen: writes a generated VelmoraCompanion.lua.
 //   velmora-svgen --size realistic --seed 7 -o VelmoraCompanion.lua
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,11 +17,13 @@ int main(int argc, char** argv) {
     int characters = -1;
     int items = -1;
     int days = -1;
+    int64_t writtenAt = 0;
     app.add_option("--size", size, "small, realistic or large")->check(CLI::IsMember({"small", "realistic", "large"}));
     app.add_option("--seed", seed, "random seed");
     app.add_option("--characters", characters, "number of characters (overrides the size)");
     app.add_option("--items", items, "number of auction items (overrides the size)");
     app.add_option("--days", days, "days of price history (overrides the size)");
+    app.add_option("--written-at", writtenAt, "Unix time the file claims to be written at; history counts back from it");
     app.add_option("-o,--output", output, "file to write (default: standard output)");
     CLI11_PARSE(app, argc, argv);
 
@@ -32,6 +35,7 @@ int main(int argc, char** argv) {
     if (characters >= 0) options.characters = characters;
     if (items >= 0) options.auctionItems = items;
     if (days >= 0) options.historyDays = days;
+    if (writtenAt > 0) options.writtenAt = writtenAt;
 
     const std::string text = velmora::tools::generateSavedVariables(options);
     if (output.empty()) {
