@@ -20,4 +20,13 @@ describe("gold change", () => {
   it("chart points carry gold as copper ÷ 10000", () => {
     expect(goldChartPoints([pt(1_709_900_000, 1_234_567)])[0]).toMatchObject({ gold: 123.4567, copper: 1_234_567 });
   });
+  it("labels points by date, and by date and time when a day has several", () => {
+    const day = 86_400;
+    const daily = goldChartPoints([pt(1_709_900_000, 1), pt(1_709_900_000 + day, 2)]).map((p) => p.label);
+    expect(new Set(daily).size).toBe(2);
+    expect(daily[0]).not.toMatch(/:/);
+    const sameDay = goldChartPoints([pt(1_709_900_000, 1), pt(1_709_900_000 + 600, 2)]).map((p) => p.label);
+    expect(new Set(sameDay).size).toBe(2);
+    expect(sameDay[0]).toMatch(/\d{2}:\d{2}/);
+  });
 });

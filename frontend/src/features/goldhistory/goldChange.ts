@@ -34,11 +34,20 @@ export interface GoldChartPoint {
 
 const localDate = new Intl.DateTimeFormat("en-US", { month: "short", day: "numeric" });
 
-/** Chart points: gold (copper ÷ 10000) by local date. */
+const localDateAndTime = new Intl.DateTimeFormat("en-US", { month: "short", day: "numeric", hour: "2-digit", minute: "2-digit", hour12: false });
+
+/**
+ * Chart points: gold (copper ÷ 10000) by local date. Several snapshots of one
+ * day (a player logging in and out) would all read the same date on the axis,
+ * so then the labels carry the time as well.
+ */
 export function goldChartPoints(points: readonly GoldSnapshot[] | null | undefined): GoldChartPoint[] {
-  return (points ?? []).map((p) => ({
+  const list = points ?? [];
+  const dates = list.map((p) => localDate.format(new Date(p.timestamp * 1000)));
+  const sameDayTwice = dates.some((date, i) => i > 0 && date === dates[i - 1]);
+  return list.map((p, i) => ({
     timestamp: p.timestamp,
-    label: localDate.format(new Date(p.timestamp * 1000)),
+    label: sameDayTwice ? localDateAndTime.format(new Date(p.timestamp * 1000)) : dates[i]!,
     gold: p.gold / 10000,
     copper: p.gold,
   }));
