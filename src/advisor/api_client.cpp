@@ -86,8 +86,8 @@ constexpr std::string_view kGroqModel = "meta-llama/llama-4-scout-17b-16e-instru
 
 }  // namespace
 
-APIClient::APIClient(std::chrono::milliseconds timeout, APIHosts hosts)
-    : timeout_(timeout), hosts_(std::move(hosts)) {}
+APIClient::APIClient(std::chrono::milliseconds timeout, APIHosts hosts, std::stop_token cancel)
+    : timeout_(timeout), hosts_(std::move(hosts)), cancel_(std::move(cancel)) {}
 
 ProviderResult<std::string> APIClient::execute(const Endpoint& endpoint, const std::string& host,
                                                std::string_view key, std::string_view prompt) const {
@@ -106,6 +106,7 @@ ProviderResult<std::string> APIClient::execute(const Endpoint& endpoint, const s
     request.method = "POST";
     request.url = host + std::string(endpoint.path);
     request.timeout = timeout_;
+    request.cancel = cancel_;
     request.maxResponseBytes = kMaxAnswerBytes;
     request.body = dumpBody(body);
     request.headers.push_back({"Content-Type", "application/json"});

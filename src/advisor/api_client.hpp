@@ -3,6 +3,7 @@
 // prompt in, one answer out. Holds no per-request state; safe to share.
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,9 @@ inline constexpr std::chrono::milliseconds kModelRequestTimeout{60'000};
 
 class APIClient {
 public:
-    explicit APIClient(std::chrono::milliseconds timeout = kModelRequestTimeout, APIHosts hosts = {});
+    // A stop request on `cancel` ends every request in flight at once (shutdown).
+    explicit APIClient(std::chrono::milliseconds timeout = kModelRequestTimeout, APIHosts hosts = {},
+                       std::stop_token cancel = {});
 
     // An empty key fails at once with the provider's "not configured" text; a
     // 429 answer is a RateLimitError. The key travels only in its own header.
@@ -39,6 +42,7 @@ private:
 
     std::chrono::milliseconds timeout_;
     APIHosts hosts_;
+    std::stop_token cancel_;
 };
 
 }  // namespace velmora::advisor

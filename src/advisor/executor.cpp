@@ -35,8 +35,8 @@ void Executor::SetAuthToken(std::string token) {
     if (rag) rag->SetAuthToken(std::move(token));
 }
 
-void Executor::SetRAGURL(std::string url, std::chrono::milliseconds timeout) {
-    auto client = std::make_shared<RAGClient>(std::move(url), timeout);
+void Executor::SetRAGURL(std::string url, std::chrono::milliseconds timeout, std::stop_token cancel) {
+    auto client = std::make_shared<RAGClient>(std::move(url), timeout, std::move(cancel));
     std::lock_guard lock(mu_);
     rag_ = std::move(client);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,8 @@ public:
     // Hands the sign-in token to the knowledge-service client.
     void SetAuthToken(std::string token);
     // A new knowledge-service client for `url` (its token starts empty).
-    void SetRAGURL(std::string url, std::chrono::milliseconds timeout = kRAGRequestTimeout);
+    void SetRAGURL(std::string url, std::chrono::milliseconds timeout = kRAGRequestTimeout,
+                   std::stop_token cancel = {});
     std::shared_ptr<RAGClient> ragClient() const;
     // How long an assistant may take per question (90 seconds by default).
     void setCLITimeout(std::chrono::milliseconds timeout);

@@ -67,8 +67,8 @@ json userContextJson(const model::AccountData& account) {
 
 }  // namespace
 
-RAGClient::RAGClient(std::string baseURL, std::chrono::milliseconds timeout)
-    : baseURL_(std::move(baseURL)), timeout_(timeout) {}
+RAGClient::RAGClient(std::string baseURL, std::chrono::milliseconds timeout, std::stop_token cancel)
+    : baseURL_(std::move(baseURL)), timeout_(timeout), cancel_(std::move(cancel)) {}
 
 void RAGClient::SetAuthToken(std::string token) {
     std::unique_lock lock(tokenMu_);
@@ -83,8 +83,9 @@ std::string RAGClient::token() const {
 namespace {
 
 net::Request postRequest(const std::string& url, std::string body, const std::string& token,
-                         std::chrono::milliseconds timeout) {
+                         std::chrono::milliseconds timeout, std::stop_token cancel) {
     net::Request request;
+    request.cancel = std::move(cancel);
     request.method = "POST";
     request.url = url;
     request.timeout = timeout;
@@ -103,7 +104,7 @@ Result<std::string> RAGClient::RetrieveKnowledge(std::string_view question, cons
     if (account) body["userContext"] = userContextJson(*account);
     if (!advisorType.empty()) body["advisorType"] = advisorType;
 
-    auto response = net::perform(postRequest(baseURL_ + "/api/retrieve", dumpBody(body), token(), timeout_));
+    auto response = net::perform(postRequest(baseURL_ + "/api/retrieve", dumpBody(body), token(), timeout_, cancel_));
     if (!response || response->status != 200) return std::string();
     try {
         const json answer = json::parse(response->body);
@@ -128,7 +129,7 @@ Result<std::string> RAGClient::ExecuteWithAccountData(std::string_view question,
     body["userContext"] = account ? userContextJson(*account) : json(nullptr);
     if (!advisorType.empty()) body["advisorType"] = advisorType;
 
-    auto response = net::perform(postRequest(baseURL_ + "/api/chat", dumpBody(body), token(), timeout_));
+    auto response = net::perform(postRequest(baseURL_ + "/api/chat", dumpBody(body), token(), timeout_, cancel_));
     if (!response) return failWrapped("failed to call RAG service", response.error());
     if (response->status != 200) {
         return fail(fmt::format("RAG service returned status {}: {}", response->status, response->body));
@@ -148,6 +149,7 @@ bool RAGClient::IsHealthy() const {
     net::Request request;
     request.url = baseURL_ + "/health";
     request.timeout = timeout_;
+    request.cancel = cancel_;
     request.maxResponseBytes = 1024 * 1024;
     auto response = net::perform(request);
     return response && response->status == 200;

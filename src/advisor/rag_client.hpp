@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,9 @@ inline constexpr std::chrono::milliseconds kRAGRequestTimeout{60'000};
 class RAGClient {
 public:
     // `baseURL` is scheme and host without a trailing slash.
-    explicit RAGClient(std::string baseURL, std::chrono::milliseconds timeout = kRAGRequestTimeout);
+    // A stop request on `cancel` ends every request in flight at once (shutdown).
+    explicit RAGClient(std::string baseURL, std::chrono::milliseconds timeout = kRAGRequestTimeout,
+                       std::stop_token cancel = {});
 
     const std::string& baseURL() const { return baseURL_; }
     void SetAuthToken(std::string token);
@@ -43,6 +46,7 @@ private:
 
     std::string baseURL_;
     std::chrono::milliseconds timeout_;
+    std::stop_token cancel_;
     mutable std::shared_mutex tokenMu_;
     std::string token_;
 };

@@ -37,6 +37,7 @@ void App::startup(bool devMode) {
 }
 
 void App::shutdown() {
+    cancelRequests();
     stopWatcher();
     stopUpdater();
     // Cloud requests in flight (also a callback fetching the profile) end first.

@@ -76,6 +76,10 @@ public:
     void startup(bool devMode);
     // Shutdown in its order; safe to call once after startup.
     void shutdown();
+    // Ends every cloud, knowledge and model request in flight at once, and
+    // every later one: the first step of quitting, before waiting for the
+    // page's calls. Not undone.
+    void cancelRequests();
 
     // The cloud and knowledge-service base address (changed by SetRAGServiceURL).
     std::string ragURL() const;
@@ -360,6 +364,7 @@ private:
                   const std::string& conversationID, const std::optional<model::AccountData>& account,
                   std::chrono::steady_clock::time_point started);
 
+    std::stop_source requestStop_;  // the knowledge and model requests (cancelRequests)
     mutable std::mutex advisorMu_;  // guards ragURL_, llmExecutor_, modelHosts_, assistantTimeout_
     std::shared_ptr<advisor::Executor> llmExecutor_;
     advisor::APIHosts modelHosts_;

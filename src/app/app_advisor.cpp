@@ -31,7 +31,7 @@ advisor::APIKeyGetter App::apiKeyGetter() {
     return [this](std::string_view provider) -> std::string {
         auto database = db();
         if (!database) return {};
-        auto key = database->GetSetting("api_key_" + std::string(provider));
+        auto key = database->GetSetting(store::settings::apiKey(provider));
         return key ? *key : std::string();
     };
 }
@@ -42,8 +42,9 @@ void App::initLLMExecutor() {
     {
         std::lock_guard lock(advisorMu_);
         executor = std::make_shared<advisor::Executor>(
-            std::make_shared<advisor::RAGClient>(ragURL_, advisor::kRAGRequestTimeout),
-            std::make_shared<const advisor::APIClient>(advisor::kModelRequestTimeout, modelHosts_));
+            std::make_shared<advisor::RAGClient>(ragURL_, advisor::kRAGRequestTimeout, requestStop_.get_token()),
+            std::make_shared<const advisor::APIClient>(advisor::kModelRequestTimeout, modelHosts_,
+                                                       requestStop_.get_token()));
         executor->setCLITimeout(assistantTimeout_);
         executor->SetAPIKeyGetter(apiKeyGetter());
         llmExecutor_ = executor;
@@ -56,7 +57,7 @@ void App::initLLMExecutor() {
 
     auto database = db();
     if (!database) return;
-    auto stored = database->GetSetting("llm_provider");
+    auto stored = database->GetSetting(store::settings::kLLMProvider);
     if (!stored || stored->empty()) {
         executor->SetProvider(advisor::GetFirstAvailableProviderWithKeys(apiKeyGetter()));
         log::line("startup: using default LLM provider");
@@ -73,13 +74,13 @@ std::vector<advisor::ProviderInfo> App::GetAvailableProviders() {
 Result<std::string> App::GetAPIKey(const std::string& provider) {
     auto database = db();
     if (!database) return fail(store::kNotInitialized);
-    return database->GetSetting("api_key_" + provider);
+    return database->GetSetting(store::settings::apiKey(provider));
 }
 
 Status App::SetAPIKey(const std::string& provider, const std::string& key) {
     auto database = db();
     if (!database) return fail(store::kNotInitialized);
-    if (auto stored = database->SetSetting("api_key_" + provider, key); !stored) return stored;
+    if (auto stored = database->SetSetting(store::settings::apiKey(provider), key); !stored) return stored;
     log::info("[Settings] API key {} for provider {}", key.empty() ? "cleared" : "set", provider);
     return {};
 }
@@ -104,7 +105,7 @@ Status App::SetLLMProvider(const std::string& provider) {
     if (!executor) return fail("LLM executor not initialized");
     executor->SetProvider(provider);
     if (auto database = db()) {
-        if (auto saved = database->SetSetting("llm_provider", provider); !saved)
+        if (auto saved = database->SetSetting(store::settings::kLLMProvider, provider); !saved)
             log::info("Warning: Failed to save LLM provider setting: {}", saved.error().message());
     }
     return {};
@@ -130,7 +131,7 @@ void App::SetRAGServiceURL(const std::string& url) {
     }
     installAPIClient(url);
     if (!executor) return;
-    executor->SetRAGURL(url, advisor::kRAGRequestTimeout);
+    executor->SetRAGURL(url, advisor::kRAGRequestTimeout, requestStop_.get_token());
     if (!authToken_.empty()) executor->SetAuthToken(authToken_);
 }
 

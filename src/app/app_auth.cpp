@@ -93,21 +93,21 @@ Status App::OpenAuthURL(const std::string& url) {
 Result<std::string> App::GetAuthToken() {
     auto database = db();
     if (!database) return std::string();
-    return database->GetSetting("auth_token");
+    return database->GetSetting(store::settings::kAuthToken);
 }
 
 Status App::SetAuthToken(const std::string& token) {
     auto database = db();
     if (!database) return fail(store::kNotInitialized);
     setAuthTokenAll(token);
-    return database->SetSetting("auth_token", token);
+    return database->SetSetting(store::settings::kAuthToken, token);
 }
 
 Status App::ClearAuthToken() {
     auto database = db();
     if (!database) return fail(store::kNotInitialized);
     setAuthTokenAll("");
-    return database->SetSetting("auth_token", "");
+    return database->SetSetting(store::settings::kAuthToken, "");
 }
 
 cloud::AuthState App::GetAuthState() {
@@ -118,7 +118,7 @@ cloud::AuthState App::GetAuthState() {
 Status App::SetAuthState(const std::string& token, const std::optional<cloud::AuthUser>& user) {
     auto database = db();
     if (!database) return fail(store::kNotInitialized);
-    if (auto saved = database->SetSetting("auth_token", token); !saved) return saved;
+    if (auto saved = database->SetSetting(store::settings::kAuthToken, token); !saved) return saved;
     setAuthTokenAll(token);
     if (!user) return {};
     return cloud::storeAuthUser(*database, *user);
@@ -127,8 +127,8 @@ Status App::SetAuthState(const std::string& token, const std::optional<cloud::Au
 Status App::ClearAuthState() {
     auto database = db();
     if (!database) return fail(store::kNotInitialized);
-    if (auto saved = database->SetSetting("auth_user", ""); !saved) return saved;
-    if (auto saved = database->SetSetting("auth_token", ""); !saved) return saved;
+    if (auto saved = database->SetSetting(store::settings::kAuthUser, ""); !saved) return saved;
+    if (auto saved = database->SetSetting(store::settings::kAuthToken, ""); !saved) return saved;
     setAuthTokenAll("");
     startCloudTask([this] { ensureDeviceAuth(); });
     return {};

@@ -60,7 +60,7 @@ void App::ensureDeviceAuth() {
 void App::initAuth() {
     auto database = db();
     if (!database) return;
-    auto stored = database->GetSetting("auth_token");
+    auto stored = database->GetSetting(store::settings::kAuthToken);
     if (!stored || stored->empty()) {
         log::line("startup: no auth token, running device auth...");
         auto done = std::make_shared<std::promise<void>>();
@@ -97,8 +97,8 @@ void App::checkStoredToken() {
     log::line("startup: auth token is expired/invalid, falling back to device auth");
     setAuthTokenAll("");
     if (auto database = db()) {
-        (void)database->SetSetting("auth_token", "");
-        (void)database->SetSetting("auth_user", "");
+        (void)database->SetSetting(store::settings::kAuthToken, "");
+        (void)database->SetSetting(store::settings::kAuthUser, "");
     }
     ensureDeviceAuth();
 }
@@ -106,6 +106,11 @@ void App::checkStoredToken() {
 void App::startCloudTask(std::function<void()> task) {
     // Refused once shutdown has begun; the tasks follow cloudStop_ through their client.
     (void)cloudTasks_.start([task = std::move(task)](std::stop_token) { task(); });
+}
+
+void App::cancelRequests() {
+    cloudStop_.request_stop();
+    requestStop_.request_stop();
 }
 
 void App::stopCloudTasks() {

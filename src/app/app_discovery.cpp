@@ -9,10 +9,6 @@
 
 namespace velmora {
 
-namespace {
-constexpr std::string_view kWowPathKey = "wow_path";
-}
-
 void App::initGameFolder() {
     log::line("startup: detecting WoW path...");
     std::string path = DetectWoWPath();
@@ -45,7 +41,7 @@ void App::setWowPath(std::string path) {
 
 std::string App::DetectWoWPath() {
     std::string stored;
-    if (auto database = db()) stored = database->GetSetting(kWowPathKey).value_or("");
+    if (auto database = db()) stored = database->GetSetting(store::settings::kWowPath).value_or("");
     return discovery::DetectWoWPath(stored, searchRoots());
 }
 
@@ -61,7 +57,7 @@ std::string App::GetWoWPath() const {
 Status App::SetWoWPath(const std::string& path) {
     if (!discovery::hasWTF(std::filesystem::path(path))) return fail("invalid WoW path: WTF folder not found");
     setWowPath(path);
-    if (auto database = db()) (void)database->SetSetting(kWowPathKey, path);
+    if (auto database = db()) (void)database->SetSetting(store::settings::kWowPath, path);
     startWatcher();
     return {};
 }

@@ -103,11 +103,11 @@ void to_json(json& j, const AuthState& state) {
 
 void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink& setAuthTokenAll) {
     if (!db || !client) return;
-    auto stored = db->GetSetting("device_id");
+    auto stored = db->GetSetting(store::settings::kDeviceID);
     std::string deviceID = stored ? *stored : std::string();
     if (deviceID.empty()) {
         deviceID = newDeviceID();
-        if (auto saved = db->SetSetting("device_id", deviceID); !saved) {
+        if (auto saved = db->SetSetting(store::settings::kDeviceID, deviceID); !saved) {
             log::info("ensureDeviceAuth: failed to save device_id: {}", saved.error().message());
             return;
         }
@@ -119,7 +119,7 @@ void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink
         return;
     }
     setAuthTokenAll(answer->Token);
-    if (auto saved = db->SetSetting("auth_token", answer->Token); !saved) {
+    if (auto saved = db->SetSetting(store::settings::kAuthToken, answer->Token); !saved) {
         log::info("ensureDeviceAuth: failed to save token: {}", saved.error().message());
     }
     log::info("ensureDeviceAuth: anonymous auth established (user={}, anonymous={})", prefix(answer->UserID, 8),
@@ -128,21 +128,21 @@ void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink
 
 std::string storedDeviceID(store::Database* db) {
     if (!db) return {};
-    auto value = db->GetSetting("device_id");
+    auto value = db->GetSetting(store::settings::kDeviceID);
     return value ? *value : std::string();
 }
 
 Status storeAuthUser(store::Database& db, const AuthUser& user) {
-    return db.SetSetting("auth_user", json(user).dump(-1, ' ', false, json::error_handler_t::replace));
+    return db.SetSetting(store::settings::kAuthUser, json(user).dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 AuthState readAuthState(store::Database* db) {
     AuthState state;
     if (!db) return state;
-    if (auto deviceID = db->GetSetting("device_id"); deviceID && !deviceID->empty()) state.DeviceID = *deviceID;
-    auto token = db->GetSetting("auth_token");
+    if (auto deviceID = db->GetSetting(store::settings::kDeviceID); deviceID && !deviceID->empty()) state.DeviceID = *deviceID;
+    auto token = db->GetSetting(store::settings::kAuthToken);
     if (!token || token->empty()) return state;
-    if (auto userJson = db->GetSetting("auth_user"); userJson && !userJson->empty()) {
+    if (auto userJson = db->GetSetting(store::settings::kAuthUser); userJson && !userJson->empty()) {
         auto user = jsonread::decode<AuthUser>(*userJson);
         if (!user) return state;
         state.IsAuthenticated = true;
@@ -233,7 +233,7 @@ std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& s
     const std::string tokenText(token);
     auto db = services.db ? services.db() : nullptr;
     if (db) {
-        if (auto saved = db->SetSetting("auth_token", tokenText); !saved) {
+        if (auto saved = db->SetSetting(store::settings::kAuthToken, tokenText); !saved) {
             log::info("Failed to store auth token: {}", saved.error().message());
         }
     }

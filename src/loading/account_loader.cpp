@@ -13,8 +13,6 @@
 namespace velmora::loading {
 namespace {
 
-constexpr std::string_view kMainCharacterKey = "main_character";
-
 bool hasCarriedItem(const model::Character& character) {
     return std::any_of(character.Bags.begin(), character.Bags.end(),
                        [](const auto& bag) { return !bag.second.Items.empty(); });
@@ -135,7 +133,7 @@ Result<model::AccountData> loadFromCache(store::Database* db) {
 
 std::string GetMainCharacter(store::Database* db) {
     if (!db) return {};
-    auto value = db->GetSetting(kMainCharacterKey);
+    auto value = db->GetSetting(store::settings::kMainCharacter);
     if (!value) {
         log::info("Warning: failed to get main_character setting: {}", value.error().message());
         return {};
@@ -145,7 +143,7 @@ std::string GetMainCharacter(store::Database* db) {
 
 Status SetMainCharacter(store::Database* db, std::string_view characterKey) {
     if (!db) return fail(store::kNotInitialized);
-    if (auto stored = db->SetSetting(kMainCharacterKey, characterKey); !stored) {
+    if (auto stored = db->SetSetting(store::settings::kMainCharacter, characterKey); !stored) {
         return failWrapped("failed to save main character", stored.error());
     }
     log::info("[Settings] Main character set to: {}", characterKey);

@@ -1,8 +1,6 @@
 #include "shell/bridge.hpp"
 
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -105,10 +103,6 @@ void Bridge::startCall(std::string name, std::string argsJson, WebKitScriptMessa
                        JSCContext* context) {
     webkit_script_message_reply_ref(reply);
     auto jsContext = GObjectPtr<JSCContext>::share(context);
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
-    }
     auto self = shared_from_this();
     auto deliver = [self, reply, jsContext](Answer answer) {
         // Runs on the UI thread; the page may have gone in the meantime.
@@ -122,23 +116,18 @@ void Bridge::startCall(std::string name, std::string argsJson, WebKitScriptMessa
         }
         webkit_script_message_reply_unref(reply);
     };
-    auto finish = [self] {
-        std::lock_guard lock(self->mutex_);
-        if (--self->running_ == 0) self->idle_.notify_all();
+    // The job holds the bridge only through `deliver`, which it hands to the
+    // UI thread: the pool's own threads never drop the last reference.
+    auto job = [this, name, argsJson = std::move(argsJson), deliver]() mutable {
+        auto result = bindings_.callJson(name, argsJson);
+        Answer answer{result.has_value(), result ? std::move(*result) : result.error().message()};
+        // Moved, so that the JS context is only ever released on the UI thread.
+        postToMain([deliver = std::move(deliver), answer = std::move(answer)]() mutable {
+            deliver(std::move(answer));
+        });
     };
-    try {
-        std::thread([self, name, argsJson = std::move(argsJson), deliver, finish]() mutable {
-            auto result = self->bindings_.callJson(name, argsJson);
-            Answer answer{result.has_value(), result ? std::move(*result) : result.error().message()};
-            // Moved, so that the JS context is only ever released on the UI thread.
-            postToMain([deliver = std::move(deliver), answer = std::move(answer)]() mutable {
-                deliver(std::move(answer));
-            });
-            finish();
-        }).detach();
-    } catch (const std::system_error& e) {
-        log::info("Warning: cannot start a thread for {}: {}", name, e.what());
-        finish();
+    if (!calls_.submit(std::move(job))) {
+        log::info("Warning: cannot take the call {}: the window is closing", name);
         deliver(Answer{false, "the program is too busy to take this call"});
     }
 }
@@ -160,9 +149,6 @@ void Bridge::emit(const std::string& name, const std::string& argsJson) {
     });
 }
 
-bool Bridge::waitIdle(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, limit, [&] { return running_ == 0; });
-}
+void Bridge::finishCalls() { calls_.finish(); }
 
 }  // namespace velmora::shell

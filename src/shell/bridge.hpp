@@ -1,15 +1,16 @@
 #pragma once
 // The page's way to the bound operations and the program's way to send it
-// events. Calls run on worker threads; answers and events reach the page on
-// the UI thread, and only while the view still shows the app's own page.
+// events. Calls run on the bridge's bounded pool of worker threads; answers
+// and events reach the page on the UI thread, and only while the view still
+// shows the app's own page.
 
-#include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <webkit2/webkit2.h>
+
+#include "core/worker_pool.hpp"
 
 namespace velmora {
 class Bindings;
@@ -29,8 +30,9 @@ public:
     // Any thread: sends event `name` with payload values `argsJson` (a JSON array).
     void emit(const std::string& name, const std::string& argsJson);
 
-    // Waits until no call is running, at most `limit`; false when some still run.
-    bool waitIdle(std::chrono::milliseconds limit);
+    // Takes no more calls and waits for those taken to end (cancel their
+    // requests first). Before the bridge goes away.
+    void finishCalls();
 
 private:
     explicit Bridge(const Bindings& bindings) : bindings_(bindings) {}
@@ -42,9 +44,10 @@ private:
 
     const Bindings& bindings_;
     WebKitWebView* view_ = nullptr;  // UI thread only
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    int running_ = 0;
+    // Calls at once; more wait their turn (a call may wait on a dialog or a
+    // model for a long time, so there is room for several).
+    static constexpr size_t kMaxCalls = 16;
+    WorkerPool calls_{kMaxCalls};
 };
 
 }  // namespace velmora::shell

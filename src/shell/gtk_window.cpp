@@ -33,10 +33,6 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-// How long a closed window waits for bound calls still running before the
-// app shuts down.
-constexpr std::chrono::seconds kCallGrace{5};
-
 // The shell's context handle given to the app. State is touched on the UI
 // thread only; calls from other threads are handed over to it.
 class GtkWindowHost final : public WindowHost, public std::enable_shared_from_this<GtkWindowHost> {
@@ -392,16 +388,13 @@ Status runWindow(App& app, const Bindings& bindings, const Options& options) {
 
     app.setEventSink(nullptr);
     app.attachWindow(nullptr);
-    bool idle = bridge->waitIdle(kCallGrace);
-    if (!idle) log::line("Warning: bound calls still running at exit");
+    // Requests in flight end at once, so the calls waiting on them answer
+    // soon; only then does anything they use go away.
+    app.cancelRequests();
+    bridge->finishCalls();
     startup.join();
     app.shutdown();
     tray.reset();
-    if (!idle) {
-        // Those calls still use the app; ending here is the only safe way out.
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
     return {};
 }
 

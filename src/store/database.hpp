@@ -14,6 +14,7 @@
 
 #include "core/clock.hpp"
 #include "core/result.hpp"
+#include "store/settings.hpp"
 
 namespace velmora::platform {
 class SecretProtector;
@@ -99,10 +100,14 @@ public:
 
     const std::filesystem::path& path() const;
 
-    // The stored value; the empty text when the key has no row. A secret
-    // (auth_token, api_key_*) that cannot be unsealed reads as empty.
+    // The stored value; the empty text when the key has no row. A sealed
+    // setting that cannot be unsealed reads as empty.
+    Result<std::string> GetSetting(const Setting& setting);
+    // Upsert; sealed settings are stored sealed.
+    Status SetSetting(const Setting& setting, std::string_view value);
+    // The same by key text, for tests and tools: the key's declaration
+    // decides (see settings::named).
     Result<std::string> GetSetting(std::string_view key);
-    // Upsert; secret values are stored sealed.
     Status SetSetting(std::string_view key, std::string_view value);
 
     // All-or-nothing: one row per character not recorded in the last 300

@@ -30,8 +30,6 @@ std::optional<std::string> fromBase64(std::string_view text) {
 
 }  // namespace
 
-bool isSecretKey(std::string_view key) { return key == "auth_token" || key.starts_with("api_key_"); }
-
 Result<std::string> protectValue(platform::SecretProtector& protector, std::string_view plain) {
     auto sealed = protector.protect(plain);
     if (!sealed) return fail(sealed.error());

@@ -14,9 +14,6 @@ namespace velmora::store {
 
 inline constexpr std::string_view kProtectedMarker = "velmora-protected:v1:";
 
-// auth_token and every api_key_* setting.
-bool isSecretKey(std::string_view key);
-
 Result<std::string> protectValue(platform::SecretProtector& protector, std::string_view plain);
 
 // The plain value of a stored one: unmarked values as they are; nullopt when

@@ -4,6 +4,7 @@
 #include "store/database.hpp"
 #include "store/database_impl.hpp"
 #include "store/secret_value.hpp"
+#include "store/settings.hpp"
 
 namespace velmora::store {
 namespace {
@@ -38,9 +39,34 @@ Status upsertSecret(sqlite3* db, std::string_view key, std::string_view stored) 
     return status;
 }
 
+constexpr std::string_view kAPIKeyPrefix = "api_key_";
+
 }  // namespace
 
-Result<std::string> Database::GetSetting(std::string_view key) {
+namespace settings {
+
+Setting apiKey(std::string_view provider) {
+    return Setting{std::string(kAPIKeyPrefix) + std::string(provider), SettingKind::Text, true};
+}
+
+Setting named(std::string_view key) {
+    for (const Setting* declared : {&kAuthToken, &kAuthUser, &kDeviceID, &kLLMProvider, &kMainCharacter, &kWowPath}) {
+        if (declared->key == key) return *declared;
+    }
+    if (key.starts_with(kAPIKeyPrefix)) return apiKey(key.substr(kAPIKeyPrefix.size()));
+    return Setting{std::string(key), SettingKind::Text, false};
+}
+
+}  // namespace settings
+
+Result<std::string> Database::GetSetting(std::string_view key) { return GetSetting(settings::named(key)); }
+
+Status Database::SetSetting(std::string_view key, std::string_view value) {
+    return SetSetting(settings::named(key), value);
+}
+
+Result<std::string> Database::GetSetting(const Setting& setting) {
+    const std::string_view key = setting.key;
     std::optional<std::string> stored;
     {
         std::lock_guard lock(impl_->mutex);
@@ -51,7 +77,7 @@ Result<std::string> Database::GetSetting(std::string_view key) {
         stored = std::move(*value);
     }
     if (!stored) return std::string();
-    if (!isSecretKey(key)) return std::move(*stored);
+    if (!setting.sealed) return std::move(*stored);
     // Unsealing may wait for the key service: done without holding the connection.
     auto plain = unprotectValue(*impl_->protector, *stored);
     if (plain) return std::move(*plain);
@@ -59,8 +85,9 @@ Result<std::string> Database::GetSetting(std::string_view key) {
     return std::string();
 }
 
-Status Database::SetSetting(std::string_view key, std::string_view value) {
-    const bool secret = isSecretKey(key);
+Status Database::SetSetting(const Setting& setting, std::string_view value) {
+    const std::string_view key = setting.key;
+    const bool secret = setting.sealed;
     // The empty text means "not set" and is kept as it is.
     std::string sealed;
     if (secret && !value.empty()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -182,6 +183,21 @@ TEST_F(AppAdvisorTest, CloudChatAnswersWhenEveryProviderFails) {
     auto failed = app.SendChatMessage("q", {}, "", "");
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().message().starts_with("failed to get response from advisor: ")) << failed.error().message();
+}
+
+TEST_F(AppAdvisorTest, QuittingEndsAPendingAnswerAtOnce) {
+    start();
+    // The knowledge service and the cloud take the question and never answer.
+    cloud.on("POST", "/api/retrieve", FakeReply{.hang = true});
+    cloud.on("POST", "/api/chat", FakeReply{.hang = true});
+    auto pending = std::async(std::launch::async, [&] { return app.SendChatMessage("q", {}, "", ""); });
+    ASSERT_EQ(pending.wait_for(500ms), std::future_status::timeout) << "the question is still waiting";
+    const auto asked = std::chrono::steady_clock::now();
+    app.cancelRequests();
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "a request outlived the cancel";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    EXPECT_FALSE(pending.get());
+    cloud.release();
 }
 
 TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {

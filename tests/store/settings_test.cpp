@@ -16,6 +16,44 @@ TEST_F(StoreTest, MissingAndEmptySettingsReadAsEmpty) {
     EXPECT_EQ(raw.integer("SELECT count(*) FROM settings WHERE value = ''"), 3);
 }
 
+TEST_F(StoreTest, EachSettingIsDeclaredOnceWithItsSealing) {
+    struct Row {
+        const Setting& setting;
+        const char* key;
+        SettingKind kind;
+        bool sealed;
+    };
+    const Setting groq = settings::apiKey("groq");
+    const Row rows[] = {
+        {settings::kAuthToken, "auth_token", SettingKind::Text, true},
+        {settings::kAuthUser, "auth_user", SettingKind::Json, false},
+        {settings::kDeviceID, "device_id", SettingKind::Text, false},
+        {settings::kLLMProvider, "llm_provider", SettingKind::Text, false},
+        {settings::kMainCharacter, "main_character", SettingKind::Text, false},
+        {settings::kWowPath, "wow_path", SettingKind::Path, false},
+        {groq, "api_key_groq", SettingKind::Text, true},
+    };
+    open();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(row.setting.key, row.key);
+        EXPECT_EQ(row.setting.kind, row.kind);
+        EXPECT_EQ(row.setting.sealed, row.sealed);
+        // The key text finds the same declaration.
+        EXPECT_EQ(settings::named(row.key).sealed, row.sealed);
+        ASSERT_TRUE(db->SetSetting(row.setting, "value-4711"));
+        EXPECT_EQ(db->GetSetting(row.setting).value(), "value-4711");
+        EXPECT_EQ(db->GetSetting(row.key).value(), "value-4711");
+    }
+    RawFile raw(dbFile());
+    for (const auto& row : rows) {
+        auto stored = raw.text("SELECT value FROM settings WHERE key = '" + std::string(row.key) + "'");
+        EXPECT_EQ(stored.starts_with(kProtectedMarker), row.sealed) << row.key;
+    }
+    EXPECT_FALSE(settings::named("auth_tokens").sealed);
+    EXPECT_FALSE(settings::named("x").sealed);
+}
+
 TEST_F(StoreTest, SettingIsReplacedInPlace) {
     open();
     ASSERT_TRUE(db->SetSetting("llm_provider", "claude"));
