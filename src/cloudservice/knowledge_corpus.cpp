@@ -102,10 +102,15 @@ std::string lower(std::string_view text) {
 // The words of a tags comment: key=value, values joined with '_' for spaces.
 void applyTags(std::string_view tags, Passage& p) {
     std::istringstream words{std::string(tags)};
+    std::string key;
     for (std::string word; words >> word;) {
         const auto eq = word.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = word.substr(0, eq);
+        // Words after "keywords=" without a key of their own are keywords too.
+        if (eq == std::string::npos) {
+            if (key == "keywords") p.keywords += " " + word;
+            continue;
+        }
+        key = word.substr(0, eq);
         std::string value = word.substr(eq + 1);
         std::replace(value.begin(), value.end(), '_', ' ');
         if (key == "topic") {
