@@ -213,13 +213,18 @@ public:
         if (folder.empty()) {
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
         } else {
-            // The chooser changes folder asynchronously: ask again until it is there.
+            // A save dialog is answered with the whole path: its folder, then the name.
             auto* files = GTK_FILE_CHOOSER(chooser);
+            const bool saving = gtk_file_chooser_get_action(files) == GTK_FILE_CHOOSER_ACTION_SAVE;
+            const std::string target = saving ? std::filesystem::path(folder).parent_path().string() : folder;
+            // The chooser changes folder asynchronously: ask again until it is there.
             GCharPtr current(gtk_file_chooser_get_current_folder(files));
-            if (!current || folder != current.get()) {
-                gtk_file_chooser_set_current_folder(files, folder.c_str());
+            if (!current || target != current.get()) {
+                gtk_file_chooser_set_current_folder(files, target.c_str());
                 return fail("the folder chooser is still changing folder");
             }
+            if (saving)
+                gtk_file_chooser_set_current_name(files, std::filesystem::path(folder).filename().c_str());
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         }
         return title;

@@ -27,8 +27,9 @@ public:
     virtual bool windowVisible() = 0;
     // Activates the tray menu item with this label.
     virtual Status activateTrayItem(std::string_view label) = 0;
-    // Answers an open folder chooser: the folder, or "" to cancel. Answers the
-    // chooser's title, or fails while it is not ready yet (ask again).
+    // Answers an open file chooser: the folder (a save dialog: the file's whole
+    // path), or "" to cancel. Answers the chooser's title, or fails while it is
+    // not ready yet (ask again).
     virtual Result<std::string> answerFolderChooser(const std::string& folder) = 0;
     // Sends a key press to the window, as the keyboard would.
     virtual void pressKey(unsigned keyval, bool control) = 0;

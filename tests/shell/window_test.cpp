@@ -272,6 +272,30 @@ TEST_F(WindowTest, SelectDirectoryShowsTheFolderChooser) {
     }
 }
 
+TEST_F(WindowTest, SaveExportFileWritesTheChosenFileWhole) {
+    start();
+    auto file = home.path() / "Exports" / "prices, week 2.csv";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string content = "Name,Price\r\n\"Bag, \"\"big\"\"\",5\r\n";
+    for (const std::string& choice : {file.string(), std::string()}) {
+        SCOPED_TRACE(choice.empty() ? "cancel" : "save");
+        script("window.saved = velmora.call('SaveExportFile', ['ah-prices.csv', " + json(content).dump() +
+               "]); return true;");
+        json answered;
+        for (int i = 0; i < 200; ++i) {
+            answered = command("chooser " + choice);
+            if (answered["ok"] == true) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(answered["value"], "Save Export") << answered.dump();
+        EXPECT_EQ(script("return await window.saved;"), choice);
+    }
+    EXPECT_EQ(velmora::testing::readFile(file), content);
+    // Nothing but the saved file: the temporary was renamed into place.
+    using Entries = std::filesystem::directory_iterator;
+    EXPECT_EQ(std::distance(Entries(file.parent_path()), Entries()), 1);
+}
+
 TEST_F(WindowTest, PageModulesDataFilesAndBridgeLoadFromTheAppScheme) {
     start();
     // The page's module scripts (top-level await included) have run once
