@@ -84,7 +84,9 @@ const emptyAnswers: EmptyAnswers = {
   GetWoWPath: noText,
   HasAnyLLMAvailable: no,
   InstallGeminiCLI: () => ({ success: false, message: "", needsAuth: false, needsNodeJS: false }),
-  IsAddonInstalled: no,
+  // Unknown is not missing: a program that cannot check must not tell the
+  // player to install an add-on that may well be there.
+  IsAddonInstalled: () => true,
   OpenAuthURL: nothing,
   PerformUpdate: nothing,
   QuitApp: nothing,

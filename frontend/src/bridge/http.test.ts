@@ -149,7 +149,7 @@ const rows: Row[] = [
 
 /** Operations the developer server has no route for, and what the page answers instead. */
 const withoutRoute: [OperationName, unknown[], unknown][] = [
-  ["IsAddonInstalled", [], false],
+  ["IsAddonInstalled", [], true],
   ["SelectDirectory", [], ""],
   // The page downloads its exports itself in a browser.
   ["SaveExportFile", ["prices.csv", "Item,Price\n"], ""],

@@ -51,7 +51,7 @@ describe("native bridge", () => {
   it.each([
     ["GetChatSessions", [], []],
     ["GetAPIKey", ["groq"], ""],
-    ["IsAddonInstalled", [], false],
+    ["IsAddonInstalled", [], true],
     ["GetPhaseInfo", [], null],
     ["GetCrowdPricesForRealm", ["Dreamscythe", "Horde"], { realm: "Dreamscythe", faction: "Horde", itemCount: 0, lastAggregation: "", items: [], cacheAge: 0 }],
     ["GetScanHistoryDetail", ["2026-12-01"], { date: "2026-12-01", items: [], itemCount: 0, totalValue: 0 }],
