@@ -6,6 +6,7 @@
 #include "cloud/callback_server.hpp"
 #include "core/log.hpp"
 #include "phases/data_folder.hpp"
+#include "platform/paths.hpp"
 
 namespace velmora {
 
@@ -23,6 +24,8 @@ void App::startup(bool devMode) {
     devMode_.store(devMode);
     log::line("startup: beginning");
     initDatabase();
+    // The copies of the game's data files live beside the database.
+    if (auto config = platform::configHome(); !config.empty()) initBackups(config / "velmora" / "backups");
     initAPIClient();
     initAuth();
     initLLMExecutor();
@@ -39,6 +42,7 @@ void App::startup(bool devMode) {
 void App::shutdown() {
     cancelRequests();
     stopWatcher();
+    stopBackups();
     stopUpdater();
     // Cloud requests in flight (also a callback fetching the profile) end first.
     stopCloudTasks();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "advisor/api_client.hpp"
 #include "advisor/chat_response.hpp"
 #include "advisor/registry.hpp"
+#include "backup/backups_json.hpp"
 #include "cloud/client.hpp"
 #include "cloud/crowd_prices.hpp"
 #include "cloud/sign_in.hpp"
@@ -124,6 +126,17 @@ public:
     void closeDatabase();
     // Null when the database could not be opened or start-up has not got there.
     std::shared_ptr<store::Database> db() const;
+
+    // Copies of the game's data files (app_backups.cpp). Start-up step: opens
+    // the folder of copies beside the database.
+    void initBackups(const std::filesystem::path& root);
+    // Shutdown step: waits for the copies being written.
+    void stopBackups();
+    // Every kept copy, per game account.
+    Result<std::vector<backup::AccountCopies>> ListDataFileCopies();
+    // Puts a kept copy back as the account's data file (refused while the game
+    // runs or the file was just written); the file as it was is kept first.
+    Result<backup::RestoreOutcome> RestoreDataFileCopy(const std::string& account, const std::string& copyId);
 
     // Game installation and its watcher (app_discovery.cpp).
     std::string DetectWoWPath();
@@ -321,6 +334,16 @@ private:
     discovery::SearchRoots searchRoots() const;
     // The watcher's action: "data-updated" to the page, one signal queued.
     void onDataFilesChanged();
+
+    // The data-file copies; null until start-up has opened them. Each load
+    // hands what it read to keepDataFileCopies, which keeps them on a task.
+    mutable std::mutex backupMu_;  // guards the pointer and reportedWipes_
+    std::shared_ptr<backup::DataFileBackups> backups_;
+    std::set<std::string> reportedWipes_;  // copy ids whose wipe the page was told of
+    std::shared_ptr<backup::DataFileBackups> dataFileBackups() const;
+    void keepDataFileCopies(const std::vector<std::filesystem::path>& files,
+                            const std::vector<Result<model::AccountData>>& parsed);
+    TaskGroup backupTasks_;
 
     // The account in memory with the identity of its files (locks itself).
     // Declared after db_: its destructor finishes a cache write to it.

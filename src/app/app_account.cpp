@@ -8,7 +8,9 @@ loading::AnswerPtr App::currentAccount() {
     // The database pointer is part of what the answer depends on: a request
     // that arrives before start-up has opened it is not answered afterwards.
     auto database = db();
-    return accountCache_.get({GetWoWPath(), database.get(), nullptr});
+    loading::LoadSources sources{GetWoWPath(), database.get(), nullptr};
+    sources.onDataFilesRead = [this](const auto& files, const auto& parsed) { keepDataFileCopies(files, parsed); };
+    return accountCache_.get(sources);
 }
 
 Result<std::shared_ptr<const model::AccountData>> App::sharedAccountData() {

@@ -26,6 +26,8 @@ std::string argumentTypeMessage(std::size_t position, const char* typeName) {
 // The records' names in the page's records module (frontend/src/bridge/records.ts).
 // clang-format off
 template <> struct TypeScript<discovery::WoWInstallation> : Record<"WoWInstallation"> {};
+template <> struct TypeScript<backup::AccountCopies> : Record<"AccountCopies"> {};
+template <> struct TypeScript<backup::RestoreOutcome> : Record<"RestoreOutcome"> {};
 template <> struct TypeScript<market::InventorySearchResult> : Record<"InventorySearchResult"> {};
 template <> struct TypeScript<market::InventoryValuation> : Record<"InventoryValuation"> {};
 template <> struct TypeScript<market::GoldSnapshot> : Record<"GoldSnapshot"> {};
@@ -90,6 +92,8 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("GetScanHistory", &App::GetScanHistory);
     bind("GetScanHistoryDetail", &App::GetScanHistoryDetail);
     bind("GetMarketTrends", &App::GetMarketTrends);
+    bind("ListDataFileCopies", &App::ListDataFileCopies);
+    bind("RestoreDataFileCopy", &App::RestoreDataFileCopy);
     bind("GetCrowdPrices", &App::GetCrowdPrices);
     bind("GetCrowdPricesForRealm", &App::GetCrowdPricesForRealm);
     bind("GetCrowdRealms", &App::GetCrowdRealms);

@@ -207,6 +207,20 @@ void DataFileBackups::pruneLocked(const std::string& account, const std::vector<
     if (count > 0) log::info("[Backup] Pruned {} copies of {} ({} bytes)", count, account, bytes);
 }
 
+std::vector<std::string> DataFileBackups::accounts() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end;
+         it.increment(error)) {
+        auto name = it->path().filename().string();
+        std::error_code entryError;
+        if (isSafeAccountName(name) && it->is_directory(entryError)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 int64_t DataFileBackups::otherAccountsBytes(const std::string& account) const {
     int64_t total = 0;
     std::error_code error;

@@ -72,6 +72,8 @@ public:
 
     // The account's copies, newest first; an account without copies has none.
     Result<std::vector<DataFileCopy>> list(std::string_view account) const;
+    // The accounts that have a folder of copies, in name order.
+    std::vector<std::string> accounts() const;
 
     // Puts copy `copyId` back as `target`: refused while the game runs or the
     // target changed in the last minute. The current target is kept first

@@ -22,7 +22,9 @@ void addAccountRoutes(RouteTable& routes) {
         .add("/api/account-data", Methods::Any, accountData)
         .add("/api/detected-accounts", Methods::Any, bound("GetDetectedAccounts"))
         .add("/api/main-character", Methods::Post, boundOk("SetMainCharacter", bodyTexts({"charKey"})))
-        .add("/api/main-character", Methods::NotPost, boundField("GetMainCharacter", "charKey"));
+        .add("/api/main-character", Methods::NotPost, boundField("GetMainCharacter", "charKey"))
+        .add("/api/data-file-copies", Methods::Any, bound("ListDataFileCopies"))
+        .add("/api/restore-data-file-copy", Methods::Post, bound("RestoreDataFileCopy", bodyTexts({"account", "copyId"})));
 }
 
 }  // namespace velmora::devserver

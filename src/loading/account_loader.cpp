@@ -76,6 +76,7 @@ LoadOutcome loadListedAccount(const LoadSources& sources,
     }
 
     auto parsed = discovery::readDataFiles(*files);
+    if (sources.onDataFilesRead) sources.onDataFilesRead(*files, parsed);
     model::AccountData account = mergeAccounts(*files, parsed);
     parsed.clear();
     if (account.Characters.empty()) {

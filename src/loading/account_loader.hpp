@@ -29,6 +29,10 @@ struct LoadSources {
     // Runs before the database's cached copy is read, so that a write still
     // on its way is there (the account cache finishes its pending write).
     std::function<void()> beforeCacheRead;
+    // Sees every listed file with what reading it gave, before the merge:
+    // the data-file copies are kept from here. Runs on the loading thread.
+    std::function<void(const std::vector<std::filesystem::path>&, const std::vector<Result<model::AccountData>>&)>
+        onDataFilesRead;
 };
 
 Result<model::AccountData> loadAccountData(const LoadSources& sources);

@@ -1,4 +1,5 @@
 import {
+  ArchiveRestore,
   Backpack,
   Bot,
   Gavel,
@@ -25,5 +26,6 @@ export const TAB_ICONS: Record<TabId, LucideIcon> = {
   history: TrendingUp,
   scanhistory: History,
   chathistory: MessagesSquare,
+  backups: ArchiveRestore,
   advisor: Bot,
 };

@@ -12,6 +12,7 @@ export type TabId =
   | "history"
   | "scanhistory"
   | "chathistory"
+  | "backups"
   | "advisor";
 
 export interface TabDefinition {
@@ -33,6 +34,7 @@ export const tabs: readonly TabDefinition[] = [
   { id: "history", label: "Gold History", inSidebar: true, view: lazy(() => import("@/features/goldhistory/GoldHistoryView")) },
   { id: "scanhistory", label: "Scan History", inSidebar: true, view: lazy(() => import("@/features/scanhistory/ScanHistoryView")) },
   { id: "chathistory", label: "Chat History", inSidebar: true, view: lazy(() => import("@/features/chathistory/ChatHistoryView")) },
+  { id: "backups", label: "Backups", inSidebar: true, view: lazy(() => import("@/features/backups/BackupsView")) },
   { id: "advisor", label: "AI Advisor", inSidebar: false, view: lazy(() => import("@/features/advisor/AdvisorView")) },
 ];
 

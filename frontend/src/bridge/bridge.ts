@@ -2,7 +2,7 @@
 // stand behind it: the window's native bridge, the developer server over HTTP
 // and built-in sample data (see choose.ts).
 import type { Operations } from "./operations.generated";
-import type { UpdateInfo, UpdateProgress } from "./records";
+import type { UpdateInfo, UpdateProgress, WipeReport } from "./records";
 
 export type OperationName = keyof Operations;
 export type OperationArgs<K extends OperationName> = Operations[K]["args"];
@@ -13,6 +13,7 @@ export interface EventPayloads {
   "auth-callback": unknown[];
   "update-available": [UpdateInfo];
   "update-progress": [UpdateProgress];
+  "data-file-wiped": [WipeReport];
 }
 export type EventName = keyof EventPayloads;
 export type Unsubscribe = () => void;

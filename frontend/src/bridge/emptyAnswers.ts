@@ -86,6 +86,8 @@ const emptyAnswers: EmptyAnswers = {
   InstallGeminiCLI: () => ({ success: false, message: "", needsAuth: false, needsNodeJS: false }),
   // Unknown is not missing: a program that cannot check must not tell the
   // player to install an add-on that may well be there.
+  ListDataFileCopies: none,
+  RestoreDataFileCopy: () => ({ restoredId: "", safetyCopyId: "" }),
   IsAddonInstalled: () => true,
   OpenAuthURL: nothing,
   PerformUpdate: nothing,

@@ -97,6 +97,9 @@ function routes(options: Required<Pick<HttpBridgeOptions, "openExternal" | "now"
     // The server's trends always cover 7 days.
     GetMarketTrends: (send) => send(get("/api/market-trends")).then(list<R.MarketTrend>()),
     GetCrowdPrices: (send) => send(get("/api/crowd-prices")).then(as<R.CrowdPricesData>()),
+    ListDataFileCopies: (send) => send(get("/api/data-file-copies")).then(list<R.AccountCopies>()),
+    RestoreDataFileCopy: (send, account, copyId) =>
+      send(post("/api/restore-data-file-copy", { account, copyId })).then(as<R.RestoreOutcome>()),
 
     CheckRAGHealth: (send) =>
       send(get("/api/rag-health", undefined, HEALTH_TIMEOUT_MS)).then(boolField("healthy")),

@@ -197,6 +197,42 @@ export interface ScanHistoryDetail {
   totalValue: number;
 }
 
+/** A kept copy of a game account's data file. */
+export interface DataFileCopy {
+  id: string;
+  /** Unix seconds. */
+  time: number;
+  /** Bytes on disk, compressed. */
+  size: number;
+  originalSize: number;
+  characters: number;
+  scanItems: number;
+  scanDays: number;
+  /** The content looked wiped when it was kept. */
+  wiped: boolean;
+}
+
+export interface AccountCopies {
+  account: string;
+  /** Newest first. */
+  copies: DataFileCopy[];
+}
+
+export interface RestoreOutcome {
+  restoredId: string;
+  /** The copy of the file as it was before the restore; "" when there was none. */
+  safetyCopyId: string;
+}
+
+/** The "data-file-wiped" event: a data file that now holds far less than its newest good copy. */
+export interface WipeReport {
+  account: string;
+  lostCharacters: number;
+  lostScanItems: number;
+  lostScanDays: number;
+  newestGood: DataFileCopy;
+}
+
 export interface MarketTrend {
   itemId: number;
   name: string;

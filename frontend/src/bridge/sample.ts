@@ -212,6 +212,11 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
       if (typeof detail === "string") throw new BridgeError(detail);
       return detail;
     },
+    // The sample keeps no copies of data files.
+    ListDataFileCopies: () => [],
+    RestoreDataFileCopy: () => {
+      throw new BridgeError("the sample has no data files to restore");
+    },
     GetMarketTrends: (days) => marketTrends(account(), days, nowMs()),
 
     GetCrowdPrices: () => crowdPrices(account(), now()),

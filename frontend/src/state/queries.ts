@@ -33,6 +33,8 @@ export const queries = {
     }),
   marketTrends: (days: number) =>
     queryOptions({ queryKey: ["GetMarketTrends", days], queryFn: () => call("GetMarketTrends", days), staleTime: 5 * MINUTE }),
+  dataFileCopies: () =>
+    queryOptions({ queryKey: ["ListDataFileCopies"], queryFn: () => call("ListDataFileCopies"), staleTime: 30 * SECOND }),
   chatSessions: () =>
     queryOptions({ queryKey: ["GetChatSessions"], queryFn: () => call("GetChatSessions"), staleTime: 30 * SECOND }),
   chatMessages: (sessionId: string) =>
@@ -69,6 +71,7 @@ export const INVALIDATED_ON_DATA_UPDATE = [
   "GetScanHistory",
   "GetScanHistoryDetail",
   "GetMarketTrends",
+  "ListDataFileCopies",
   "GetChatSessions",
   "GetChatMessages",
   "WCLGetZones",

@@ -1,0 +1,42 @@
+import { describe, expect, it } from "vitest";
+import type { WipeReport } from "@/bridge";
+import { copyContents, formatBytes, wipeLoss } from "./backupsText";
+
+const good = { id: "x", time: 0, size: 0, originalSize: 0, characters: 12, scanItems: 40000, scanDays: 30, wiped: false };
+const report = (lostCharacters: number, lostScanItems: number, lostScanDays: number): WipeReport => ({
+  account: "ACC",
+  lostCharacters,
+  lostScanItems,
+  lostScanDays,
+  newestGood: good,
+});
+
+describe("data-file copy texts", () => {
+  it.each([
+    [{ characters: 12, scanItems: 40000, scanDays: 30 }, "12 characters · 40,000 scan items · 30 days of prices"],
+    [{ characters: 1, scanItems: 0, scanDays: 0 }, "1 character"],
+    [{ characters: 0, scanItems: 1, scanDays: 1 }, "0 characters · 1 scan item · 1 day of prices"],
+  ])("names what a copy holds: %j", (copy, text) => {
+    expect(copyContents(copy)).toBe(text);
+  });
+
+  it.each([
+    [0, "0 B"],
+    [999, "999 B"],
+    [640_000, "640 KB"],
+    [8_090_000, "8.1 MB"],
+    [2_500_000_000, "2.50 GB"],
+  ])("formats %d bytes as %s", (bytes, text) => {
+    expect(formatBytes(bytes)).toBe(text);
+  });
+
+  it.each([
+    [report(12, 0, 0), "12 characters are gone."],
+    [report(1, 0, 0), "1 character is gone."],
+    [report(0, 39600, 27), "39,600 scan items and 27 days of prices are gone."],
+    [report(3, 39600, 27), "3 characters, 39,600 scan items and 27 days of prices are gone."],
+    [report(0, 0, 0), "Most of its data is gone."],
+  ])("says what a wipe took", (wipe, text) => {
+    expect(wipeLoss(wipe)).toBe(text);
+  });
+});

@@ -1,0 +1,45 @@
+// Texts of the data-file copies: what a copy holds and what a wipe took.
+import type { DataFileCopy, WipeReport } from "@/bridge";
+import { formatNumber } from "@/lib/format";
+
+const plural = (count: number, one: string, many: string) => `${formatNumber(count)} ${count === 1 ? one : many}`;
+
+/** "12 characters · 40,000 scan items · 30 days of prices" */
+export function copyContents(copy: Pick<DataFileCopy, "characters" | "scanItems" | "scanDays">): string {
+  const parts = [plural(copy.characters, "character", "characters")];
+  if (copy.scanItems > 0) parts.push(plural(copy.scanItems, "scan item", "scan items"));
+  if (copy.scanDays > 0) parts.push(`${plural(copy.scanDays, "day", "days")} of prices`);
+  return parts.join(" · ");
+}
+
+/** Bytes as the file manager shows them: "8.1 MB", "640 KB", "12 B". */
+export function formatBytes(bytes: number): string {
+  if (bytes < 1000) return `${Math.max(0, Math.round(bytes))} B`;
+  if (bytes < 1_000_000) return `${Math.round(bytes / 1000)} KB`;
+  if (bytes < 1_000_000_000) return `${(bytes / 1_000_000).toFixed(1)} MB`;
+  return `${(bytes / 1_000_000_000).toFixed(2)} GB`;
+}
+
+/** A copy's time in the player's own clock: "15 Dec 2026, 13:45". */
+export function copyTime(unixSeconds: number): string {
+  return new Date(unixSeconds * 1000).toLocaleString(undefined, {
+    day: "numeric",
+    month: "short",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+  });
+}
+
+/** What the wipe took, in one sentence: "12 characters and 39,600 scan items are gone." */
+export function wipeLoss(report: WipeReport): string {
+  const lost: string[] = [];
+  if (report.lostCharacters > 0) lost.push(plural(report.lostCharacters, "character", "characters"));
+  if (report.lostScanItems > 0) lost.push(plural(report.lostScanItems, "scan item", "scan items"));
+  if (report.lostScanDays > 0) lost.push(`${plural(report.lostScanDays, "day", "days")} of prices`);
+  if (lost.length === 0) return "Most of its data is gone.";
+  const list = lost.length === 1 ? lost[0] : `${lost.slice(0, -1).join(", ")} and ${lost[lost.length - 1]}`;
+  // "1 character is gone", "1 day of prices is gone"; anything more "are".
+  const single = lost.length === 1 && report.lostCharacters + report.lostScanItems + report.lostScanDays === 1;
+  return `${list} ${single ? "is" : "are"} gone.`;
+}
