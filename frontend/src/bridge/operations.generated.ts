@@ -45,11 +45,13 @@ export interface Operations {
   HasAnyLLMAvailable: { args: []; result: boolean };
   InstallGeminiCLI: { args: []; result: R.InstallResult };
   IsAddonInstalled: { args: []; result: boolean };
+  ListDataFileCopies: { args: []; result: R.AccountCopies[] };
   OpenAuthURL: { args: [string]; result: null };
   PerformUpdate: { args: []; result: null };
   QuitApp: { args: []; result: null };
   RefreshProviders: { args: []; result: R.RefreshProviderResult };
   RestartApp: { args: []; result: null };
+  RestoreDataFileCopy: { args: [string, string]; result: R.RestoreOutcome };
   SaveChatMessage: { args: [string, string, string, string]; result: null };
   SaveExportFile: { args: [string, string]; result: string };
   SearchInventory: { args: [string]; result: R.InventorySearchResult[] };
@@ -122,11 +124,13 @@ export const operationNames = [
   "HasAnyLLMAvailable",
   "InstallGeminiCLI",
   "IsAddonInstalled",
+  "ListDataFileCopies",
   "OpenAuthURL",
   "PerformUpdate",
   "QuitApp",
   "RefreshProviders",
   "RestartApp",
+  "RestoreDataFileCopy",
   "SaveChatMessage",
   "SaveExportFile",
   "SearchInventory",
