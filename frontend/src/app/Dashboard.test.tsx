@@ -59,6 +59,7 @@ describe("sidebar", () => {
       "Gold History",
       "Scan History",
       "Chat History",
+      "Backups",
     ]);
     expect(screen.getByRole("button", { name: "Join Discord" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Support on Ko-fi" })).toBeInTheDocument();

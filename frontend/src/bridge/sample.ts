@@ -212,11 +212,9 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
       if (typeof detail === "string") throw new BridgeError(detail);
       return detail;
     },
-    // The sample keeps no copies of data files.
+    // The sample keeps no copies of data files, so there is never one to restore.
     ListDataFileCopies: () => [],
-    RestoreDataFileCopy: () => {
-      throw new BridgeError("the sample has no data files to restore");
-    },
+    RestoreDataFileCopy: () => ({ restoredId: "", safetyCopyId: "" }),
     GetMarketTrends: (days) => marketTrends(account(), days, nowMs()),
 
     GetCrowdPrices: () => crowdPrices(account(), now()),
