@@ -283,6 +283,11 @@ Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::s
     }
     log::info("[Backup] Restored copy {} of {} to {} (the file before it is kept as {})", copyId, account,
               target.string(), outcome.safetyCopyId.empty() ? "nothing" : outcome.safetyCopyId);
+    // The restored content is now the file's: as the newest copy it ends the
+    // wipe at once, instead of when the program next reads the file.
+    if (auto now = keepLocked(account, *content, name->summary); !now) {
+        log::info("Warning: could not record the restored copy of {}: {}", account, now.error().message());
+    }
     return outcome;
 }
 

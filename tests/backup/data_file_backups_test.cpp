@@ -224,6 +224,12 @@ TEST_F(DataFileBackupsTest, RestoresAfterKeepingTheCurrentFile) {
     EXPECT_EQ(restored->restoredId, old);
     // The empty file was kept already; the safety copy is that copy.
     EXPECT_THAT(restored->safetyCopyId, HasSubstr(".wiped."));
+    // The restored content is the newest copy: the wipe is over.
+    auto afterRestore = *backups.list("ACC");
+    ASSERT_THAT(afterRestore, SizeIs(3));
+    EXPECT_FALSE(afterRestore[0].wiped);
+    EXPECT_EQ(afterRestore[0].hash, afterRestore[2].hash);
+    EXPECT_EQ(afterRestore[1].id, restored->safetyCopyId);
 
     // A current file not kept before becomes a copy first, and restoring it
     // undoes the restore.
@@ -234,7 +240,7 @@ TEST_F(DataFileBackupsTest, RestoresAfterKeepingTheCurrentFile) {
     ASSERT_TRUE(second) << second.error().message();
     EXPECT_EQ(readFile(current), luaFile(7));
     ASSERT_FALSE(second->safetyCopyId.empty());
-    EXPECT_EQ((*backups.list("ACC"))[0].id, second->safetyCopyId);
+    EXPECT_EQ((*backups.list("ACC"))[1].id, second->safetyCopyId);
     ASSERT_TRUE(backups.restore("ACC", second->safetyCopyId, current, quiet, kFull));
     EXPECT_EQ(readFile(current), luaFile(8));
 }

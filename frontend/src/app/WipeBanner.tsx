@@ -1,19 +1,31 @@
 import { useEffect, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArchiveRestore, TriangleAlert, X } from "lucide-react";
 import { bridge } from "@/bridge";
-import type { WipeReport } from "@/bridge";
 import { Button, IconButton } from "@/components/Button";
+import { queries } from "@/state/queries";
 import { useAppStore } from "@/state/appStore";
-import { copyTime, wipeLoss } from "@/features/backups/backupsText";
+import { copyTime, currentWipes, wipeLoss } from "@/features/backups/backupsText";
 
-/** Shown when the game wrote an account's data file out with far less than before. */
+// Copies are kept on a task after each read; the list is looked at again now
+// and then so a wipe found by the developer server (no events) shows too.
+const RECHECK_MS = 30_000;
+
+/** Shown while an account's newest data-file copy looks wiped: the game wrote it out with far less than before. */
 export function WipeBanner() {
-  const [report, setReport] = useState<WipeReport | null>(null);
+  const client = useQueryClient();
+  const copies = useQuery({ ...queries.dataFileCopies(), refetchInterval: RECHECK_MS });
+  const [dismissed, setDismissed] = useState<ReadonlySet<string>>(new Set());
   const setActiveTab = useAppStore((state) => state.setActiveTab);
 
-  useEffect(() => bridge().on("data-file-wiped", (wipe) => setReport(wipe)), []);
+  useEffect(
+    () => bridge().on("data-file-wiped", () => void client.invalidateQueries({ queryKey: queries.dataFileCopies().queryKey })),
+    [client],
+  );
 
+  const report = currentWipes(copies.data ?? []).find((wipe) => !dismissed.has(wipeKey(wipe.account, wipe.newestGood.id)));
   if (!report) return null;
+  const dismiss = () => setDismissed((keys) => new Set(keys).add(wipeKey(report.account, report.newestGood.id)));
   return (
     <div role="alert" className="flex items-center gap-3 border-b border-bad/30 bg-bad/10 px-4 py-2 text-sm">
       <TriangleAlert aria-hidden className="h-4 w-4 shrink-0 text-bad" />
@@ -27,15 +39,17 @@ export function WipeBanner() {
         className="!px-3 !py-1 text-xs"
         onClick={() => {
           setActiveTab("backups");
-          setReport(null);
+          dismiss();
         }}
       >
         <ArchiveRestore aria-hidden className="h-3.5 w-3.5" />
         View Backups
       </Button>
-      <IconButton label="Dismiss" className="!h-7 !w-7" onClick={() => setReport(null)}>
+      <IconButton label="Dismiss" className="!h-7 !w-7" onClick={dismiss}>
         <X aria-hidden className="h-4 w-4" />
       </IconButton>
     </div>
   );
 }
+
+const wipeKey = (account: string, goodId: string) => `${account}\n${goodId}`;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { WipeReport } from "@/bridge";
-import { copyContents, formatBytes, wipeLoss } from "./backupsText";
+import type { DataFileCopy, WipeReport } from "@/bridge";
+import { copyContents, currentWipes, formatBytes, wipeLoss } from "./backupsText";
 
 const good = { id: "x", time: 0, size: 0, originalSize: 0, characters: 12, scanItems: 40000, scanDays: 30, wiped: false };
 const report = (lostCharacters: number, lostScanItems: number, lostScanDays: number): WipeReport => ({
@@ -38,5 +38,26 @@ describe("data-file copy texts", () => {
     [report(0, 0, 0), "Most of its data is gone."],
   ])("says what a wipe took", (wipe, text) => {
     expect(wipeLoss(wipe)).toBe(text);
+  });
+
+  const copy = (id: string, wiped: boolean, characters: number, scanItems: number, scanDays: number): DataFileCopy => ({
+    ...good,
+    id,
+    wiped,
+    characters,
+    scanItems,
+    scanDays,
+  });
+
+  it.each([
+    ["no copies", [], []],
+    ["a good newest copy", [copy("b", false, 12, 400, 30), copy("a", true, 0, 0, 0)], []],
+    ["only wiped copies: nothing to go back to", [copy("a", true, 0, 0, 0)], []],
+    ["a wiped newest copy", [copy("c", true, 0, 4, 1), copy("b", false, 12, 400, 30)], [[12, 396, 29, "b"]]],
+    ["two wipes in a row", [copy("d", true, 0, 0, 0), copy("c", true, 2, 0, 0), copy("b", false, 12, 400, 30)], [[12, 400, 30, "b"]]],
+    ["a wipe that grew a count", [copy("c", true, 14, 0, 0), copy("b", false, 12, 400, 30)], [[0, 400, 30, "b"]]],
+  ] as const)("finds a current wipe from the list: %s", (_, copies, expected) => {
+    const wipes = currentWipes([{ account: "ACC", copies: [...copies] }]);
+    expect(wipes.map((w) => [w.lostCharacters, w.lostScanItems, w.lostScanDays, w.newestGood.id])).toEqual(expected);
   });
 });

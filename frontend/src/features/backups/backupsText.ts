@@ -1,5 +1,5 @@
 // Texts of the data-file copies: what a copy holds and what a wipe took.
-import type { DataFileCopy, WipeReport } from "@/bridge";
+import type { AccountCopies, DataFileCopy, WipeReport } from "@/bridge";
 import { formatNumber } from "@/lib/format";
 
 const plural = (count: number, one: string, many: string) => `${formatNumber(count)} ${count === 1 ? one : many}`;
@@ -42,4 +42,27 @@ export function wipeLoss(report: WipeReport): string {
   // "1 character is gone", "1 day of prices is gone"; anything more "are".
   const single = lost.length === 1 && report.lostCharacters + report.lostScanItems + report.lostScanDays === 1;
   return `${list} ${single ? "is" : "are"} gone.`;
+}
+
+/**
+ * The accounts whose newest copy looks wiped, with what it lost against the
+ * newest good copy. Read from the list rather than only from the program's
+ * event, so a wipe found before the page was open (or by the developer
+ * server, which sends no such event) still shows.
+ */
+export function currentWipes(accounts: AccountCopies[]): WipeReport[] {
+  const wipes: WipeReport[] = [];
+  for (const { account, copies } of accounts) {
+    const newest = copies[0];
+    const good = copies.find((copy) => !copy.wiped);
+    if (!newest?.wiped || !good) continue;
+    wipes.push({
+      account,
+      lostCharacters: Math.max(0, good.characters - newest.characters),
+      lostScanItems: Math.max(0, good.scanItems - newest.scanItems),
+      lostScanDays: Math.max(0, good.scanDays - newest.scanDays),
+      newestGood: good,
+    });
+  }
+  return wipes;
 }
