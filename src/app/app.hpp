@@ -106,6 +106,13 @@ public:
     void QuitApp();
     Result<std::string> SelectDirectory();
 
+    // Starting with the desktop session, minimised to the tray (app_session.cpp),
+    // through the autostart entry in the user's configuration folder.
+    bool GetStartWithSession();
+    Status SetStartWithSession(bool enabled);
+    // The program the entry starts (tests); the running executable unless set.
+    void setSessionProgram(std::filesystem::path executable);
+
     // Content phases (app_phases.cpp). Before start-up has created the
     // manager the getters answer null and the changes "phase manager not initialized".
     std::optional<PhaseInfo> GetPhaseInfo();
@@ -318,6 +325,9 @@ private:
     std::shared_ptr<WindowHost> window_;
     EventSink eventSink_;
     std::atomic<bool> trayReady_{false};
+
+    std::mutex sessionMu_;  // serialises changes of the autostart entry; guards sessionProgram_
+    std::filesystem::path sessionProgram_;
 
     std::string ragURL_;
     SignalQueue dataUpdated_;

@@ -67,6 +67,8 @@ template <> struct TypeScript<updater::UpdateInfo> : Record<"UpdateInfo"> {};
 Bindings::Bindings(App& app) : app_(app) {
     bind("QuitApp", &App::QuitApp);
     bind("SelectDirectory", &App::SelectDirectory);
+    bind("GetStartWithSession", &App::GetStartWithSession);
+    bind("SetStartWithSession", &App::SetStartWithSession);
     // Exports go through the window's save dialog; the developer server keeps the browser's download.
     bind("SaveExportFile", [](App& a, std::string suggestedName, std::string content) -> Result<std::string> {
         auto host = a.window();

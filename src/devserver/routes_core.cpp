@@ -18,6 +18,17 @@ Answer triggerSync(const Backend& backend, const Call&) {
     return Answer::json(backend.app.GetSyncStatus());
 }
 
+// The settings switch: only a true or false "enabled" changes anything.
+Answer setStartWithSession(const Backend& backend, const Call& call) {
+    auto enabled = call.body.find("enabled");
+    if (call.bodyMalformed || enabled == call.body.end() || !enabled->is_boolean())
+        return Answer::error(400, "invalid request body: \"enabled\" must be true or false");
+    static const Handler set = boundOk("SetStartWithSession", [](const Call& c) {
+        return nlohmann::json::array({c.body.at("enabled")});
+    });
+    return set(backend, call);
+}
+
 }  // namespace
 
 void addCoreRoutes(RouteTable& routes) {
@@ -27,7 +38,9 @@ void addCoreRoutes(RouteTable& routes) {
         .add("/api/auth-state", Methods::Any, bound("GetAuthState"))
         .add("/api/device-id", Methods::Any, boundField("GetDeviceID", "deviceId"))
         .add("/api/sync-status", Methods::Any, bound("GetSyncStatus"))
-        .add("/api/trigger-sync", Methods::Post, triggerSync);
+        .add("/api/trigger-sync", Methods::Post, triggerSync)
+        .add("/api/start-with-session", Methods::Post, setStartWithSession)
+        .add("/api/start-with-session", Methods::NotPost, boundField("GetStartWithSession", "enabled"));
 }
 
 }  // namespace velmora::devserver

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -67,6 +68,13 @@ Result<std::filesystem::path> currentExecutable() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return fail(fmt::format("readlink /proc/self/exe: {}", ec.message()));
+    // Once an update has replaced the file, the link names the original with
+    // " (deleted)"; the program at the original path is the replacement.
+    constexpr std::string_view deleted = " (deleted)";
+    if (std::string text = path.string(); text.ends_with(deleted) && !std::filesystem::exists(path, ec)) {
+        text.resize(text.size() - deleted.size());
+        return std::filesystem::path(std::move(text));
+    }
     return path;
 }
 

@@ -10,7 +10,8 @@
 
 namespace velmora::platform {
 
-// The path of the running executable.
+// The path of the running executable (the path it was started from, also
+// once an update has replaced the file there).
 Result<std::filesystem::path> currentExecutable();
 
 // This process's command-line arguments without the program name.

@@ -84,11 +84,12 @@ const emptyAnswers: EmptyAnswers = {
   GetWoWPath: noText,
   HasAnyLLMAvailable: no,
   InstallGeminiCLI: () => ({ success: false, message: "", needsAuth: false, needsNodeJS: false }),
+  GetStartWithSession: no,
   // Unknown is not missing: a program that cannot check must not tell the
   // player to install an add-on that may well be there.
+  IsAddonInstalled: () => true,
   ListDataFileCopies: none,
   RestoreDataFileCopy: () => ({ restoredId: "", safetyCopyId: "" }),
-  IsAddonInstalled: () => true,
   OpenAuthURL: nothing,
   PerformUpdate: nothing,
   QuitApp: nothing,
@@ -108,6 +109,7 @@ const emptyAnswers: EmptyAnswers = {
   SetNextPhaseDate: nothing,
   SetNextPhaseETA: nothing,
   SetRAGServiceURL: nothing,
+  SetStartWithSession: nothing,
   SetWoWPath: nothing,
   TriggerCloudSync: emptySyncStatus,
   UpdateChatSessionTitle: nothing,

@@ -138,6 +138,9 @@ function routes(options: Required<Pick<HttpBridgeOptions, "openExternal" | "now"
     GetDeviceID: (send) => send(get("/api/device-id")).then(textField("deviceId")),
     GetAPIURL: (send) => send(get("/api/api-url")).then(textField("url")),
 
+    GetStartWithSession: (send) => send(get("/api/start-with-session")).then(boolField("enabled")),
+    SetStartWithSession: (send, enabled) => send(post("/api/start-with-session", { enabled })).then(done),
+
     GetSyncStatus: (send) => send(get("/api/sync-status")).then(as<R.SyncStatus>()),
     TriggerCloudSync: (send) => send(post("/api/trigger-sync")).then(as<R.SyncStatus>()),
 

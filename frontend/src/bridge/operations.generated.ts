@@ -40,6 +40,7 @@ export interface Operations {
   GetReleasePageURL: { args: []; result: string };
   GetScanHistory: { args: []; result: R.ScanHistoryEntry[] };
   GetScanHistoryDetail: { args: [string]; result: R.ScanHistoryDetail };
+  GetStartWithSession: { args: []; result: boolean };
   GetSyncStatus: { args: []; result: R.SyncStatus };
   GetWoWPath: { args: []; result: string };
   HasAnyLLMAvailable: { args: []; result: boolean };
@@ -66,6 +67,7 @@ export interface Operations {
   SetNextPhaseDate: { args: [string]; result: null };
   SetNextPhaseETA: { args: [string]; result: null };
   SetRAGServiceURL: { args: [string]; result: null };
+  SetStartWithSession: { args: [boolean]; result: null };
   SetWoWPath: { args: [string]; result: null };
   TriggerCloudSync: { args: []; result: R.SyncStatus };
   UpdateChatSessionTitle: { args: [string, string]; result: null };
@@ -119,6 +121,7 @@ export const operationNames = [
   "GetReleasePageURL",
   "GetScanHistory",
   "GetScanHistoryDetail",
+  "GetStartWithSession",
   "GetSyncStatus",
   "GetWoWPath",
   "HasAnyLLMAvailable",
@@ -145,6 +148,7 @@ export const operationNames = [
   "SetNextPhaseDate",
   "SetNextPhaseETA",
   "SetRAGServiceURL",
+  "SetStartWithSession",
   "SetWoWPath",
   "TriggerCloudSync",
   "UpdateChatSessionTitle",

@@ -68,6 +68,7 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     provider: "rag",
     ragURL: KNOWLEDGE_SERVICE,
     apiKeys: new Map<string, string>(),
+    startWithSession: false,
   };
   const auth: { token: string; user: R.AuthUser | null } = { token: "", user: null };
 
@@ -178,6 +179,12 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
 
   const handlers: Handlers = {
     QuitApp: () => null,
+    // The sample writes no autostart entry; the switch lasts as long as the page.
+    GetStartWithSession: () => settings.startWithSession,
+    SetStartWithSession: (enabled) => {
+      settings.startWithSession = enabled;
+      return null;
+    },
 
     DetectWoWPath: () => SAMPLE_WOW_PATH,
     DetectAllWoWInstallations: () => sampleInstallations(),

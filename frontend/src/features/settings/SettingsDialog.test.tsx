@@ -15,6 +15,8 @@ function row(name: string, label: string, extra: Partial<ProviderInfo> = {}): Pr
 let providers: ProviderInfo[];
 let keys: Record<string, string>;
 let bridge: FakeBridge;
+let startWithSession: boolean | Promise<boolean>;
+let writeStartWithSession: (on: boolean) => void;
 
 function character(name: string, realm: string, cls: string, level: number): Character {
   return { name, realm, class: cls, level } as Character;
@@ -31,12 +33,18 @@ beforeEach(() => {
     row("groq", "Groq (Free Tier)", { isApi: true }),
   ];
   keys = { gemini_api: "AIza-stored-key" };
+  startWithSession = false;
+  writeStartWithSession = (on) => {
+    startWithSession = on;
+  };
   bridge = installFakeBridge({
     GetAvailableProviders: () => providers,
     GetLLMProvider: () => "rag",
     GetRAGServiceURL: () => "https://api.velmora.app",
     GetMainCharacter: () => "Thrall-Area52",
     GetAPIKey: (name) => keys[name as string] ?? "",
+    GetStartWithSession: () => startWithSession,
+    SetStartWithSession: (on) => writeStartWithSession(on as boolean),
     SetAPIKey: (name, key) => {
       keys[name as string] = key as string;
       providers = providers.map((p) => (p.name === name ? { ...p, hasApiKey: key !== "" } : p));
@@ -172,6 +180,64 @@ describe("settings dialog", () => {
     await userEvent.type(field, "http://127.0.0.1:8000");
     await userEvent.click(within(field.closest("form")!).getByRole("button", { name: "Save" }));
     await waitFor(() => expect(bridge.calls.at(-1)).toEqual({ name: "SetRAGServiceURL", args: ["http://127.0.0.1:8000"] }));
+  });
+
+  describe("start with the desktop session", () => {
+    const startSwitch = () => screen.getByRole("switch", { name: "Start Velmora when you log in" });
+    const settled = () => waitFor(() => expect(startSwitch()).not.toHaveAttribute("aria-disabled"));
+
+    it("reads the program's state on open, in a Desktop section with its description", async () => {
+      startWithSession = true;
+      const dialog = await openDialog();
+      expect(within(dialog).getByRole("heading", { name: "Desktop" })).toBeInTheDocument();
+      await waitFor(() => expect(startSwitch()).toBeChecked());
+      expect(startSwitch()).toHaveAccessibleDescription("Opens minimised to the tray when your desktop session starts.");
+      expect(bridge.names()).toContain("GetStartWithSession");
+    });
+
+    it("a click writes the new state, and the label toggles it too", async () => {
+      await openDialog();
+      await settled();
+      expect(startSwitch()).not.toBeChecked();
+      await userEvent.click(startSwitch());
+      await settled();
+      expect(startSwitch()).toBeChecked();
+      expect(bridge.calls.filter((c) => c.name === "SetStartWithSession")).toEqual([
+        { name: "SetStartWithSession", args: [true] },
+      ]);
+      expect(startWithSession).toBe(true);
+      await userEvent.click(screen.getByText("Start Velmora when you log in"));
+      await settled();
+      expect(startSwitch()).not.toBeChecked();
+      expect(bridge.calls.at(-1)).toEqual({ name: "SetStartWithSession", args: [false] });
+      expect(startWithSession).toBe(false);
+    });
+
+    it("a failed write shows the program's error and puts the switch back", async () => {
+      const failure =
+        "cannot write the autostart entry /home/ann/.config/autostart/app.velmora.Velmora.desktop: Permission denied";
+      writeStartWithSession = () => {
+        throw failure;
+      };
+      await openDialog();
+      await settled();
+      await userEvent.click(startSwitch());
+      expect(await screen.findByRole("alert")).toHaveTextContent(failure);
+      await settled();
+      expect(startSwitch()).not.toBeChecked();
+      expect(startSwitch()).toHaveFocus();
+    });
+
+    it("ignores presses while the state is being read", async () => {
+      let answer: (on: boolean) => void = () => {};
+      startWithSession = new Promise<boolean>((resolve) => (answer = resolve));
+      await openDialog();
+      expect(startSwitch()).toHaveAttribute("aria-disabled", "true");
+      await userEvent.click(startSwitch());
+      expect(bridge.names()).not.toContain("SetStartWithSession");
+      act(() => answer(true));
+      await waitFor(() => expect(startSwitch()).toBeChecked());
+    });
   });
 
   it.each([

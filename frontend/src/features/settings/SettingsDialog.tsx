@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { Check, Eye, EyeOff } from "lucide-react";
 import { call, errorText, type Character, type ProviderInfo } from "@/bridge";
 import { Button } from "@/components/Button";
@@ -84,6 +84,7 @@ function SettingsContent({ onInstallGemini }: { onInstallGemini: () => void }) {
       <MainCharacterSection />
       <FreeProvidersSection providers={providers.filter((p) => !p.isApi)} onInstallGemini={onInstallGemini} />
       <APIProvidersSection providers={providers.filter((p) => p.isApi)} storedKeys={storedKeys} />
+      <DesktopSection />
       <TutorialSection />
       <ServiceURLSection />
     </div>
@@ -353,6 +354,112 @@ function APIProviderRow({ provider, storedKey }: { provider: ProviderInfo; store
       ) : null}
       <InlineError text={error} />
     </div>
+  );
+}
+
+function DesktopSection() {
+  // null while the program is asked; the entry it keeps is the truth, not a stored setting.
+  const [enabled, setEnabled] = useState<boolean | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const id = useId();
+
+  useEffect(() => {
+    let live = true;
+    call("GetStartWithSession").then(
+      (on) => {
+        if (live) setEnabled(on === true);
+      },
+      (e: unknown) => {
+        if (!live) return;
+        setEnabled(false);
+        setError(errorText(e));
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const toggle = async () => {
+    if (enabled === null || saving) return;
+    const next = !enabled;
+    setEnabled(next);
+    setSaving(true);
+    setError(null);
+    try {
+      await call("SetStartWithSession", next);
+    } catch (e) {
+      setEnabled(!next);
+      setError(errorText(e));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Section title="Desktop">
+      <div className="flex items-center gap-3 rounded-lg border border-edge bg-panel-raised px-3 py-2">
+        <div className="min-w-0 flex-1">
+          <label htmlFor={`${id}-switch`} className="font-medium text-ink">
+            Start Velmora when you log in
+          </label>
+          <p id={`${id}-description`} className="text-xs text-ink-muted">
+            Opens minimised to the tray when your desktop session starts.
+          </p>
+        </div>
+        <Switch
+          id={`${id}-switch`}
+          describedBy={`${id}-description`}
+          checked={enabled === true}
+          busy={enabled === null || saving}
+          onToggle={() => void toggle()}
+        />
+      </div>
+      <InlineError text={error} />
+    </Section>
+  );
+}
+
+/**
+ * An on/off switch. While `busy` it stays focusable (a disabled button would
+ * drop the keyboard focus mid-change) but ignores presses.
+ */
+function Switch({
+  id,
+  describedBy,
+  checked,
+  busy,
+  onToggle,
+}: {
+  id: string;
+  describedBy: string;
+  checked: boolean;
+  busy: boolean;
+  onToggle: () => void;
+}) {
+  return (
+    <button
+      id={id}
+      type="button"
+      role="switch"
+      aria-checked={checked}
+      aria-describedby={describedBy}
+      aria-disabled={busy || undefined}
+      onClick={() => {
+        if (!busy) onToggle();
+      }}
+      className={`relative inline-flex h-6 w-11 shrink-0 items-center rounded-full border transition-colors aria-disabled:cursor-wait aria-disabled:opacity-60 motion-reduce:transition-none ${
+        checked ? "border-accent bg-accent" : "border-ink-faint bg-page"
+      }`}
+    >
+      <span
+        aria-hidden
+        className={`inline-block h-4 w-4 rounded-full shadow-sm transition-transform motion-reduce:transition-none ${
+          checked ? "translate-x-[22px] bg-accent-ink" : "translate-x-[3px] bg-ink-muted"
+        }`}
+      />
+    </button>
   );
 }
 
