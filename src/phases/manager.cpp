@@ -5,9 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "phases/atomic_file.hpp"
 #include "phases/dates.hpp"
 #include "phases/phase_json.hpp"
+#include "platform/errno_error.hpp"
+#include "platform/files.hpp"
 
 namespace velmora::phases {
 namespace {
@@ -150,8 +151,11 @@ std::string Manager::GetPhaseContext() const {
 }
 
 Status Manager::saveLocked() const {
-    if (auto created = createFolders(path_.parent_path()); !created) return created;
-    return writeFileAtomically(path_, serialiseConfig(config_));
+    std::filesystem::path failedAt;
+    if (int error = platform::makeFolders(path_.parent_path(), 0755, failedAt); error != 0) {
+        return fail(platform::errnoError("cannot create folder", failedAt, error));
+    }
+    return platform::writeFileDurably(path_, serialiseConfig(config_));
 }
 
 }  // namespace velmora::phases

@@ -2,14 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "phase_test_support.hpp"
-#include "phases/atomic_file.hpp"
 #include "phases/phase_json.hpp"
-#include "support/temp_dir.hpp"
 
 namespace velmora::phases {
 namespace {
-
-using velmora::testing::TempDir;
 
 Phase samplePhase() {
     return {"phase2", "Phase 2", "P2", "2025-06-10", "future", {"Tempest Keep"}, {}};
@@ -74,31 +70,6 @@ TEST(PhaseJson, ParseRoundTripsAndToleratesBrokenText) {
 
     config.NextPhaseETA = "Q\xFF";
     EXPECT_NE(serialiseConfig(config).find("\"nextPhaseETA\": \"Q\xEF\xBF\xBD\""), std::string::npos);
-}
-
-TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
-    TempDir temp;
-    auto file = temp.write("phases.json", "old content that is longer than the new one");
-    ASSERT_TRUE(writeFileAtomically(file, "new"));
-    EXPECT_EQ(testing::readFile(file), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);
-}
-
-TEST(AtomicFile, FolderCreationReportsWhatBlocksIt) {
-    TempDir temp;
-    temp.write("file", "x");
-    EXPECT_TRUE(createFolders(temp.path() / "a" / "b" / "c"));
-    EXPECT_TRUE(createFolders(temp.path() / "a" / "b" / "c")) << "existing folders are fine";
-    EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "a" / "b" / "c"));
-
-    for (const auto& blocked : {temp.path() / "file", temp.path() / "file" / "below"}) {
-        auto result = createFolders(blocked);
-        ASSERT_FALSE(result) << blocked;
-        EXPECT_NE(result.error().message().find("cannot create folder"), std::string::npos);
-    }
-    auto missing = writeFileAtomically(temp.path() / "none" / "phases.json", "x");
-    ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().message().find("No such file or directory"), std::string::npos);
 }
 
 }  // namespace

@@ -387,7 +387,8 @@ TEST_F(PhaseManagerTest, WriteFailureIsReturnedAndKeepsTheChangeInMemory) {
 
     auto result = manager.SetCurrentPhase("phase2");
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().message().find("blocked"), std::string::npos) << result.error().message();
+    EXPECT_EQ(result.error().message(), "cannot create folder " + (temp.path() / "blocked").string() +
+                                            ": Not a directory");
     EXPECT_EQ(manager.GetConfig().CurrentPhaseID, "phase2");
 }
 
