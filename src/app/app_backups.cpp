@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
-#include "backup/durable_write.hpp"
 #include "core/log.hpp"
 #include "discovery/discovery.hpp"
+#include "platform/files.hpp"
 
 namespace velmora {
 namespace {
@@ -65,7 +65,7 @@ void App::keepDataFileCopies(const std::vector<fs::path>& files,
     backupTasks_.start([this, backups, reads = std::move(reads)](std::stop_token stop) {
         for (const auto& read : reads) {
             if (stop.stop_requested()) return;
-            auto bytes = backup::readWholeFile(read.file, backup::kMaxFileBytes);
+            auto bytes = platform::readWholeFile(read.file, backup::kMaxFileBytes);
             if (!bytes) continue;  // gone or unreadable: nothing to keep
             auto kept = backups->keep(read.account, *bytes, read.summary);
             if (!kept) {

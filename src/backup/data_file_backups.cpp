@@ -74,7 +74,7 @@ void DataFileBackups::setBudget(int64_t budgetBytes) {
     budgetBytes_ = budgetBytes;
 }
 
-void DataFileBackups::setRestoreWriteFault(WriteFault fault) {
+void DataFileBackups::setRestoreWriteFault(platform::WriteFault fault) {
     std::lock_guard lock(mutex_);
     restoreFault_ = std::move(fault);
 }
@@ -165,7 +165,7 @@ Result<KeepOutcome> DataFileBackups::keepLocked(std::string_view account, std::s
     }
     removeLeftoverTemporaries(folder);
     outcome.id = formatCopyName(name);
-    if (auto written = writeFileDurably(folder / outcome.id, *compressed); !written) {
+    if (auto written = platform::writeFileDurably(folder / outcome.id, *compressed); !written) {
         return failWrapped(fmt::format("cannot keep a copy of {}", account), written.error());
     }
     outcome.kept = true;
@@ -258,7 +258,7 @@ Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::s
     if (!std::filesystem::is_regular_file(root_ / account / copyId, error)) {
         return fail(fmt::format("{}: no such copy of {}", context, account));
     }
-    auto frame = readWholeFile(root_ / account / copyId, kMaxFileBytes);
+    auto frame = platform::readWholeFile(root_ / account / copyId, kMaxFileBytes);
     if (!frame) return failWrapped(context, frame.error());
     auto content = decompress(*frame, kMaxFileBytes);
     if (!content) return failWrapped(context, content.error());
@@ -268,7 +268,7 @@ Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::s
 
     RestoreOutcome outcome{.restoredId = std::string(copyId), .safetyCopyId = {}};
     if (std::filesystem::exists(target, error)) {
-        auto current = readWholeFile(target, kMaxFileBytes);
+        auto current = platform::readWholeFile(target, kMaxFileBytes);
         if (!current)
             return failWrapped(fmt::format("{}: cannot keep the current file first", context),
                                current.error());
@@ -278,7 +278,7 @@ Result<RestoreOutcome> DataFileBackups::restore(std::string_view account, std::s
                                safety.error());
         outcome.safetyCopyId = safety->id;
     }
-    if (auto written = writeFileDurably(target, *content, restoreFault_); !written) {
+    if (auto written = platform::writeFileDurably(target, *content, {.fault = restoreFault_}); !written) {
         return failWrapped(context, written.error());
     }
     log::info("[Backup] Restored copy {} of {} to {} (the file before it is kept as {})", copyId, account,

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "backup/copy_name.hpp"
-#include "backup/durable_write.hpp"
 #include "backup/game_activity.hpp"
 #include "backup/wipe_rule.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
+#include "platform/files.hpp"
 
 namespace velmora::backup {
 
@@ -87,7 +87,7 @@ public:
     void setBudget(int64_t budgetBytes);
 
     // Test hook for the target's replacement during restore.
-    void setRestoreWriteFault(WriteFault fault);
+    void setRestoreWriteFault(platform::WriteFault fault);
 
 private:
     Result<KeepOutcome> keepLocked(std::string_view account, std::string_view fileBytes, FileSummary summary);
@@ -99,7 +99,7 @@ private:
     const Clock& clock_;
     mutable std::mutex mutex_;
     int64_t budgetBytes_;
-    WriteFault restoreFault_;
+    platform::WriteFault restoreFault_;
 };
 
 }  // namespace velmora::backup

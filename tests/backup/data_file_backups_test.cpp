@@ -270,8 +270,8 @@ TEST_F(DataFileBackupsTest, RestoreIsRefusedWhileTheGameRunsOrWrites) {
 TEST_F(DataFileBackupsTest, AnInterruptedRestoreLeavesTheOldFileWhole) {
     const auto id = keepOrFail(luaFile(1));
     dir.write("WTF/Account/ACC/SavedVariables/VelmoraCompanion.lua", luaFile(2));
-    for (auto step : {WriteStep::Write, WriteStep::Rename}) {
-        backups.setRestoreWriteFault([step](WriteStep now) { return now == step; });
+    for (auto step : {platform::WriteStep::Write, platform::WriteStep::Rename}) {
+        backups.setRestoreWriteFault([step](platform::WriteStep now) { return now == step; });
         auto failed = backups.restore("ACC", id, target, quiet, kFull);
         ASSERT_FALSE(failed);
         EXPECT_THAT(failed.error().message(), HasSubstr("cannot restore copy " + id));
