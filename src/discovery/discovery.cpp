@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
+#include "platform/errno_error.hpp"
 
 namespace velmora::discovery {
 namespace {
@@ -21,10 +21,10 @@ Result<std::vector<fs::path>> accountFolders(const fs::path& installation) {
     fs::path accounts = installation / "WTF" / "Account";
     std::error_code ec;
     fs::directory_iterator it(accounts, ec);
-    if (ec) return fail(fmt::format("open {}: {}", accounts.string(), ec.message()));
+    if (ec) return fail(platform::errnoError("open", accounts, ec));
     std::vector<fs::path> folders;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return fail(fmt::format("readdir {}: {}", accounts.string(), ec.message()));
+        if (ec) return fail(platform::errnoError("readdir", accounts, ec));
         std::error_code typeError;
         if (!it->is_directory(typeError)) continue;
         if (it->path().filename() == kAccountWideFolder) continue;

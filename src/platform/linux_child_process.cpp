@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/errno_error.hpp"
 #include "platform/unique_fd.hpp"
 
 extern char** environ;
@@ -31,7 +32,7 @@ constexpr std::chrono::milliseconds kDrainAfterExit{1000};
 
 Result<std::pair<UniqueFd, UniqueFd>> makePipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(fmt::format("pipe: {}", std::strerror(errno)));
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errnoError("pipe", errno));
     return std::pair{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -218,7 +219,7 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
 
     pid_t pid = 0;
     int code = ::posix_spawn(&pid, run.program.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ);
-    if (code != 0) return fail(fmt::format("{}: {}", run.program.string(), std::strerror(code)));
+    if (code != 0) return fail(errnoError(run.program.string(), code));
     Child child(pid);
     out->second.close();
     err->second.close();
@@ -261,7 +262,7 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
         if (ready < 0) {
             if (errno == EINTR) continue;
             outcome.end = ChildOutcome::End::ReadFailed;
-            outcome.readError = fmt::format("poll: {}", std::strerror(errno));
+            outcome.readError = errnoError("poll", errno).message();
             break;
         }
         for (nfds_t i = 0; i < count && !stopped; ++i) {
@@ -271,7 +272,7 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got < 0) {
                 outcome.end = ChildOutcome::End::ReadFailed;
-                outcome.readError = fmt::format("read: {}", std::strerror(errno));
+                outcome.readError = errnoError("read", errno).message();
                 stopped = true;
                 break;
             }

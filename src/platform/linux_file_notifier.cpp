@@ -9,15 +9,12 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/errno_error.hpp"
 #include "platform/file_notifier.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace velmora::platform {
 namespace {
-
-Error errnoError(std::string_view context, int code) {
-    return Error::wrap(context, Error(std::strerror(code)));
-}
 
 // What is watched is what counts as a change; the kernel also reports events
 // nobody asked for (a watch removed, the queue overflowing).

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -13,6 +12,8 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include "platform/errno_error.hpp"
 
 namespace velmora::platform {
 namespace {
@@ -67,7 +68,7 @@ private:
 Result<std::filesystem::path> currentExecutable() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return fail(fmt::format("readlink /proc/self/exe: {}", ec.message()));
+    if (ec) return fail(errnoError("readlink /proc/self/exe", ec));
     // Once an update has replaced the file, the link names the original with
     // " (deleted)"; the program at the original path is the replacement.
     constexpr std::string_view deleted = " (deleted)";
@@ -104,12 +105,18 @@ Status startDetached(const std::filesystem::path& program, const std::vector<std
     argv.push_back(nullptr);
 
     Pipe errors;
-    if (!errors.ok()) return fail(fmt::format("failed to start {}: pipe: {}", programText, std::strerror(errno)));
+    if (!errors.ok()) {
+        const int error = errno;
+        return fail(errnoError(fmt::format("failed to start {}: pipe", programText), error));
+    }
 
     // Fork twice: the intermediate child exits at once, so the program is
     // adopted by init and never waits for us to reap it.
     pid_t child = ::fork();
-    if (child < 0) return fail(fmt::format("failed to start {}: fork: {}", programText, std::strerror(errno)));
+    if (child < 0) {
+        const int error = errno;
+        return fail(errnoError(fmt::format("failed to start {}: fork", programText), error));
+    }
     if (child == 0) {
         ::close(errors.read());
         pid_t grandchild = ::fork();
@@ -132,7 +139,7 @@ Status startDetached(const std::filesystem::path& program, const std::vector<std
         n = ::read(errors.read(), &code, sizeof code);
     } while (n < 0 && errno == EINTR);
     if (n == static_cast<ssize_t>(sizeof code))
-        return fail(fmt::format("failed to start {}: {}", programText, std::strerror(code)));
+        return fail(errnoError(fmt::format("failed to start {}", programText), code));
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "platform/errno_error.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/unique_fd.hpp"
@@ -25,16 +26,14 @@ void ensureSodium() {
     [[maybe_unused]] static const int ready = sodium_init();
 }
 
-std::string systemError(std::string_view what, const std::filesystem::path& path, int error) {
-    return fmt::format("{} {}: {}", what, path.string(), std::strerror(error));
-}
-
 using UniqueFd = platform::UniqueFd;
 
 // Folders the key lives in are private to the user.
 Status makePrivateFolders(const std::filesystem::path& folder) {
     std::filesystem::path failedAt;
-    if (int error = makeFolders(folder, 0700, failedAt); error != 0) return fail(systemError("mkdir", failedAt, error));
+    if (int error = makeFolders(folder, 0700, failedAt); error != 0) {
+        return fail(errnoError("mkdir", failedAt, error));
+    }
     return {};
 }
 
@@ -51,10 +50,12 @@ ReadResult readKey(const std::filesystem::path& file) {
     if (fd.get() < 0) {
         int error = errno;
         return {error == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed, std::nullopt,
-                systemError("open", file, error)};
+                errnoError("open", file, error).message()};
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return {ReadOutcome::Failed, std::nullopt, systemError("stat", file, errno)};
+    if (::fstat(fd.get(), &info) != 0) {
+        return {ReadOutcome::Failed, std::nullopt, errnoError("stat", file, errno).message()};
+    }
     if (!S_ISREG(info.st_mode)) {
         return {ReadOutcome::Failed, std::nullopt, fmt::format("{} is not a regular file", file.string())};
     }
@@ -64,7 +65,7 @@ ReadResult readKey(const std::filesystem::path& file) {
     if ((info.st_mode & 077) != 0) {
         log::info("Warning: secret key file {} was readable by others; restricting it to its owner", file.string());
         if (::fchmod(fd.get(), 0600) != 0) {
-            return {ReadOutcome::Failed, std::nullopt, systemError("chmod", file, errno)};
+            return {ReadOutcome::Failed, std::nullopt, errnoError("chmod", file, errno).message()};
         }
     }
     std::string bytes(SecretKey::kSize + 1, '\0');
@@ -72,7 +73,7 @@ ReadResult readKey(const std::filesystem::path& file) {
     while (filled < bytes.size()) {
         ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {ReadOutcome::Failed, std::nullopt, systemError("read", file, errno)};
+        if (n < 0) return {ReadOutcome::Failed, std::nullopt, errnoError("read", file, errno).message()};
         if (n == 0) break;
         filled += static_cast<size_t>(n);
     }
@@ -82,33 +83,15 @@ ReadResult readKey(const std::filesystem::path& file) {
     return {ReadOutcome::Ok, std::move(key), {}};
 }
 
-// Writes a new key under a temporary name and links it into place, so the
-// key file is either absent or whole, and a concurrent creator's key wins.
+// The key file is either absent or whole, and a concurrent creator's key wins.
 Result<SecretKey> createKey(const std::filesystem::path& file) {
     SecretKey key;
-    auto temporary = file;
-    temporary += fmt::format(".tmp.{}.{:08x}", ::getpid(), randombytes_random());
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return fail(systemError("create", temporary, errno));
-    Status written;
-    if (int error = writeAll(fd.get(), key.view()); error != 0) written = fail(std::strerror(error));
-    if (written && ::fsync(fd.get()) != 0) written = fail(std::strerror(errno));
-    if (fd.close() != 0 && written) written = fail(std::strerror(errno));
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return fail(fmt::format("write {}: {}", temporary.string(), written.error().message()));
-    }
-    int linked = ::link(temporary.c_str(), file.c_str());
-    int linkError = errno;
-    ::unlink(temporary.c_str());
-    if (linked != 0 && linkError == EEXIST) {
-        auto existing = readKey(file);
-        if (existing.outcome == ReadOutcome::Ok) return std::move(*existing.key);
-        return fail(existing.message);
-    }
-    if (linked != 0) return fail(systemError("link", file, linkError));
-    syncFolder(file.parent_path());
-    return key;
+    auto created = createFileDurably(file, key.view(), {.mode = 0600});
+    if (!created) return fail(created.error());
+    if (*created) return key;
+    auto existing = readKey(file);
+    if (existing.outcome == ReadOutcome::Ok) return std::move(*existing.key);
+    return fail(existing.message);
 }
 
 }  // namespace
@@ -176,7 +159,7 @@ Result<SecretKey> loadOrCreateKeyFile(const std::filesystem::path& file) {
             // inspection and start over.
             auto aside = file;
             aside += ".damaged";
-            if (::rename(file.c_str(), aside.c_str()) != 0) return fail(systemError("rename", file, errno));
+            if (::rename(file.c_str(), aside.c_str()) != 0) return fail(errnoError("rename", file, errno));
             log::info("Warning: secret key file {} was damaged; kept as {} and replaced", file.string(),
                       aside.string());
             break;

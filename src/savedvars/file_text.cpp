@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/errno_error.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace velmora::savedvars {
@@ -26,10 +26,6 @@ size_t pageSize() {
 }
 
 size_t roundUpToPage(size_t bytes) { return (bytes + pageSize() - 1) / pageSize() * pageSize(); }
-
-std::unexpected<Error> systemError(std::string_view operation, const std::filesystem::path& path, int error) {
-    return fail(fmt::format("{} {}: {}", operation, path.string(), std::strerror(error)));
-}
 
 }  // namespace
 
@@ -74,17 +70,17 @@ void FileText::release(size_t offset) {
 
 Result<FileText> readFileText(const std::filesystem::path& path, uint64_t maxBytes) {
     platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return systemError("open", path, errno);
+    if (!file.valid()) return fail(platform::errnoError("open", path, errno));
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return systemError("stat", path, errno);
-    if (S_ISDIR(info.st_mode)) return systemError("read", path, EISDIR);
+    if (::fstat(file.get(), &info) != 0) return fail(platform::errnoError("stat", path, errno));
+    if (S_ISDIR(info.st_mode)) return fail(platform::errnoError("read", path, EISDIR));
     if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) > maxBytes) {
         return fail(fmt::format("read {}: file is larger than {} bytes", path.string(), maxBytes));
     }
 
     FileText text;
     if (!text.reserve(info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0)) {
-        return systemError("read", path, ENOMEM);
+        return fail(platform::errnoError("read", path, ENOMEM));
     }
     for (;;) {
         if (text.size_ == text.capacity_) {
@@ -95,12 +91,12 @@ Result<FileText> readFileText(const std::filesystem::path& path, uint64_t maxByt
             const ssize_t more = ::read(file.get(), &probe, 1);
             if (more == 0) break;
             if (more < 0 && errno == EINTR) continue;
-            if (more < 0) return systemError("read", path, errno);
+            if (more < 0) return fail(platform::errnoError("read", path, errno));
             if (text.size_ >= maxBytes) {
                 return fail(fmt::format("read {}: file is larger than {} bytes", path.string(), maxBytes));
             }
             if (!text.reserve(std::min<uint64_t>(maxBytes, text.capacity_ * 2))) {
-                return systemError("read", path, ENOMEM);
+                return fail(platform::errnoError("read", path, ENOMEM));
             }
             text.data_[text.size_++] = probe;
             continue;
@@ -109,7 +105,7 @@ Result<FileText> readFileText(const std::filesystem::path& path, uint64_t maxByt
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return systemError("read", path, errno);
+            return fail(platform::errnoError("read", path, errno));
         }
         text.size_ += static_cast<size_t>(n);
     }

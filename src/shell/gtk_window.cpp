@@ -2,7 +2,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -80,8 +79,7 @@ public:
             return platform::chooseSaveFile(window, "Save Export", name, std::move(done));
         });
         if (!chosen || chosen->empty()) return chosen;
-        if (int error = platform::replaceFile(*chosen, content); error != 0)
-            return fail(fmt::format("cannot write {}: {}", *chosen, std::strerror(error)));
+        if (auto written = platform::writeFileDurably(*chosen, content); !written) return fail(written.error());
         return chosen;
     }
 

@@ -2,11 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fmt/format.h>
-
+#include "platform/errno_error.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "store/database_impl.hpp"
@@ -21,7 +17,7 @@ constexpr int kBusyTimeoutMs = 5000;
 Status makeFolders(const std::filesystem::path& folder) {
     std::filesystem::path failedAt;
     if (int error = platform::makeFolders(folder, 0755, failedAt); error != 0) {
-        return fail(fmt::format("mkdir {}: {}", failedAt.string(), std::strerror(error)));
+        return fail(platform::errnoError("mkdir", failedAt, error));
     }
     return {};
 }

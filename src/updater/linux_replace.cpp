@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "platform/errno_error.hpp"
 #include "platform/files.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -18,11 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using platform::errnoError;
 using UniqueFd = platform::UniqueFd;
-
-Error errnoError(std::string_view what, const fs::path& path, int code) {
-    return Error(fmt::format("{} {}: {}", what, path.string(), std::strerror(code)));
-}
 
 Status writeDurably(const fs::path& path, std::string_view contents) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
