@@ -9,7 +9,7 @@ packages=(
   libpq-dev postgresql
   libwebkit2gtk-4.1-dev libgtk-3-dev libayatana-appindicator3-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth minisign dbus-daemon
+  xvfb xauth x11-utils minisign dbus-daemon
   appstream desktop-file-utils dpkg-dev
   clang libclang-rt-14-dev
   chromium webkit2gtk-driver

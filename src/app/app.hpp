@@ -102,6 +102,8 @@ public:
     std::atomic<bool>& trayReady() { return trayReady_; }
     // The close rule: true cancels the close (the window is hidden instead).
     bool onBeforeClose();
+    // Another start of the program was handed over: the window comes to the front.
+    void onSecondStart();
     // The quit request: sets `quitting`, then asks the window to close.
     void QuitApp();
     Result<std::string> SelectDirectory();

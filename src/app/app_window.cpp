@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/window_host.hpp"
+#include "core/log.hpp"
 
 namespace velmora {
 
@@ -31,6 +32,11 @@ bool App::onBeforeClose() {
     if (quitting_.load() || !trayReady_.load()) return false;
     if (auto host = window()) host->hide();
     return true;
+}
+
+void App::onSecondStart() {
+    log::line("A second start of Velmora was handed over to this window");
+    if (auto host = window()) host->show();
 }
 
 void App::QuitApp() {

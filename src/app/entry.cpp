@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
@@ -11,6 +13,7 @@
 #include "core/log.hpp"
 #include "devserver/run_dev_server.hpp"
 #include "platform/paths.hpp"
+#include "platform/single_instance.hpp"
 #include "shell/shell.hpp"
 
 namespace velmora {
@@ -20,6 +23,7 @@ struct Options {
     bool devServer = false;
     std::string port = ":8080";
     bool printOperations = false;
+    bool minimized = false;
 };
 
 // Accepts -opt and --opt alike, and -opt=value, by turning single-dash long
@@ -35,26 +39,59 @@ std::vector<std::string> normaliseArguments(int argc, char** argv) {
     return args;
 }
 
+// A second start of the window: the running copy shows its window instead.
+int handOverToRunningCopy() {
+    if (auto shown = platform::showRunningInstance(platform::runtimeFolder()); !shown) {
+        std::fprintf(stderr, "Velmora is already running, but its window could not be shown: %s\n",
+                     shown.error().message().c_str());
+        return 1;
+    }
+    std::fputs("Velmora is already running; its window was brought to the front\n", stderr);
+    return 0;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
-    if (auto folder = platform::logFolder(); !folder.empty()) log::setUp(folder);
-
     CLI::App parser{"Velmora: a desktop companion for World of Warcraft: The Burning Crusade Classic", "velmora"};
     Options options;
     parser.add_flag("--dev-server", options.devServer, "Run as HTTP dev server for frontend development");
     parser.add_option("--port", options.port, "Port for dev server")->capture_default_str();
     parser.add_flag("--print-operations", options.printOperations,
                     "Print the bound operations as TypeScript declarations");
+    parser.add_flag("--minimized", options.minimized,
+                    "Start with the window hidden in the tray, as the desktop session's autostart does");
+    // Help and mistakes are printed once the log is set up; a second start of
+    // the window must not set it up at all (it would empty the running copy's log).
+    std::ostringstream parseOut;
+    std::ostringstream parseErr;
+    std::optional<int> parseExit;
     try {
         auto args = normaliseArguments(argc, argv);
         parser.parse(args);
     } catch (const CLI::CallForHelp& e) {
-        return parser.exit(e);
+        parseExit = parser.exit(e, parseOut, parseErr);
     } catch (const CLI::ParseError& e) {
-        parser.exit(e);
-        std::fputs(parser.help().c_str(), stderr);
-        return 2;
+        parser.exit(e, parseOut, parseErr);
+        parseErr << parser.help();
+        parseExit = 2;
+    }
+
+    const bool window = !parseExit && !options.devServer && !options.printOperations;
+    std::unique_ptr<platform::InstanceLock> instance;
+    std::optional<Error> instanceProblem;
+    if (window) {
+        auto claimed = platform::claimInstance(platform::runtimeFolder());
+        if (claimed && !*claimed) return handOverToRunningCopy();
+        if (claimed) instance = std::move(*claimed);
+        else instanceProblem = claimed.error();
+    }
+
+    if (auto folder = platform::logFolder(); !folder.empty()) log::setUp(folder);
+    if (parseExit) {
+        std::fputs(parseOut.str().c_str(), stdout);
+        std::fputs(parseErr.str().c_str(), stderr);
+        return *parseExit;
     }
 
     if (options.printOperations) {
@@ -71,10 +108,17 @@ int runMain(int argc, char** argv) {
         }
         return 0;
     }
+    if (instanceProblem) {
+        log::info("Warning: cannot tell whether Velmora is already running ({}); starting anyway",
+                  instanceProblem->message());
+    }
     App app(ragURLFromEnvironment());
+    if (instance) instance->onSecondStart([&app] { app.onSecondStart(); });
     Bindings bindings(app);
-    if (auto ran = shell::runWindow(app, bindings); !ran)
-        std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
+    auto ran = shell::runWindow(app, bindings, {.startHidden = options.minimized});
+    // Later starts wait for this copy's end from here on; the lock stays until then.
+    if (instance) instance->stopListening();
+    if (!ran) std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());
     return 0;
 }
 

@@ -20,6 +20,13 @@ std::filesystem::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".confi
 std::filesystem::path dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path stateHome() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
 
+std::filesystem::path runtimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return std::filesystem::path(runtime) / "velmora";
+    auto state = stateHome();
+    return state.empty() ? std::filesystem::path{} : state / "velmora" / "run";
+}
+
 std::filesystem::path logFolder() {
     auto state = stateHome();
     return state.empty() ? std::filesystem::path{} : state / "velmora";

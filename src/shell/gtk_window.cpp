@@ -318,6 +318,24 @@ std::unique_ptr<Tray> makeTray(App& app, const std::shared_ptr<GtkWindowHost>& h
         });
 }
 
+// A tray host that never answers leaves a hidden window out of reach: after
+// a grace period without a tray icon, the window shows.
+void showUnlessTrayAppears(App& app, const std::shared_ptr<GtkWindowHost>& host) {
+    constexpr guint kTrayGraceSeconds = 5;
+    auto* check = new std::function<void()>([&app, host] {
+        if (app.trayReady().load() || host->visible()) return;
+        log::line("No tray icon appeared; showing the window");
+        host->show();
+    });
+    g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, kTrayGraceSeconds,
+        [](gpointer work) {
+            (*static_cast<std::function<void()>*>(work))();
+            return G_SOURCE_REMOVE;
+        },
+        check, [](gpointer work) { delete static_cast<std::function<void()>*>(work); });
+}
+
 struct WindowState {
     App& app;
     GtkWindowHost& host;
@@ -386,7 +404,14 @@ Status runWindow(App& app, const Bindings& bindings, const Options& options) {
     app.setEventSink([bridge](const std::string& name, const std::string& args) { bridge->emit(name, args); });
     std::thread startup([&app] { app.startup(false); });
 
-    gtk_widget_show_all(GTK_WIDGET(window));
+    if (options.startHidden && tray) {
+        // The page loads behind the hidden window, ready when the tray shows it.
+        gtk_widget_show_all(GTK_WIDGET(view));
+        log::line("Started minimised to the tray");
+        showUnlessTrayAppears(app, host);
+    } else {
+        gtk_widget_show_all(GTK_WIDGET(window));
+    }
     gtk_main();
 
     app.setEventSink(nullptr);

@@ -38,6 +38,9 @@ public:
 };
 
 struct Options {
+    // Starts with the window hidden and only the tray icon shown (as the
+    // desktop session's autostart does). Without a tray the window shows.
+    bool startHidden = false;
     // Test hook: called on the UI thread once the page has loaded. The
     // program itself never sets it.
     std::function<void(TestDriver&)> onPageLoaded;
