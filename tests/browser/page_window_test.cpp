@@ -75,6 +75,30 @@ constexpr const char* kToMainLayout = R"(
 
 // Closes the guided tour when it opens, then checks the main layout: the
 // sidebar and the main character's name in the header.
+// The Backups view and the settings dialog, each answering once it shows.
+constexpr const char* kOpenBackups = R"(
+    document.querySelector('[data-tour="tab-backups"]').click();
+    for (let i = 0; i < 100; i++) {
+      const main = document.querySelector("main");
+      if (main && main.innerText.includes("copy") && !main.querySelector(".animate-spin")) return true;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return false;
+)";
+constexpr const char* kOpenSettings = R"(
+    document.querySelector('[data-tour="settings"]').click();
+    for (let i = 0; i < 100; i++) {
+      const dialog = document.querySelector('[role="dialog"]');
+      const desktop = dialog && [...dialog.querySelectorAll("label, h3")].find((e) => e.textContent.includes("Start Velmora"));
+      if (desktop) {
+        desktop.scrollIntoView({ block: "center" });
+        return true;
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return false;
+)";
+
 constexpr const char* kCloseTourAndCheck = R"(
   const text = (el) => (el ? (el.textContent || "").replace(/\s+/g, " ").trim() : "");
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -240,6 +264,18 @@ protected:
         EXPECT_EQ(answered.value("value", ""), "Select WoW Installation Folder") << answered.dump();
     }
 
+    // Opens a screen with `open` (a script answering true once it shows), then
+    // saves the screen as <path>-dark.png and <path>-light.png.
+    void shootInBothThemes(const char* open, const std::string& path) {
+        EXPECT_EQ(script(open), true) << path;
+        for (const char* theme : {"dark", "light"}) {
+            script(std::string("document.documentElement.classList.toggle('dark', ") +
+                   (theme == std::string("dark") ? "true" : "false") + "); return true;");
+            std::this_thread::sleep_for(400ms);
+            EXPECT_EQ(command("shot " + path + "-" + theme + ".png").value("ok", false), true) << path;
+        }
+    }
+
     json command(const std::string& line) {
         EXPECT_TRUE(probe->send(line));
         auto answer = probe->readLine(kStep);
@@ -309,6 +345,8 @@ TEST_F(PageWindowTest, FirstStartGoesThroughSetUpToTheMainLayoutAndTheNextStartS
     const std::string artifacts = VELMORA_E2E_ARTIFACTS;
     std::filesystem::create_directories(artifacts);
     EXPECT_EQ(command("shot " + artifacts + "/window-main-layout.png").value("ok", false), true);
+    shootInBothThemes(kOpenBackups, artifacts + "/window-backups");
+    shootInBothThemes(kOpenSettings, artifacts + "/window-settings");
     quit();
 
     // The game folder is stored, the welcome and the tour are done: straight to the main layout.
