@@ -14,7 +14,9 @@ void App::setSessionProgram(std::filesystem::path executable) {
     sessionProgram_ = std::move(executable);
 }
 
-bool App::GetStartWithSession() { return platform::SessionAutostart{}.enabled(); }
+bool App::GetStartWithSession() {
+    return platform::SessionAutostart{}.enabled();
+}
 
 Status App::SetStartWithSession(bool enabled) {
     std::lock_guard lock(sessionMu_);

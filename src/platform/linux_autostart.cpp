@@ -68,14 +68,11 @@ std::string unescapeStringValue(std::string_view value) {
             out += value[i];
             continue;
         }
+        // \s \n \t \r, and any other escaped character as itself (\\ among them).
+        constexpr std::string_view escapes = "sntr", meanings = " \n\t\r";
         const char next = value[++i];
-        switch (next) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            default: out += next; break;
-        }
+        const auto at = escapes.find(next);
+        out += at == std::string_view::npos ? next : meanings[at];
     }
     return out;
 }
@@ -105,9 +102,12 @@ EntryKeys readKeys(std::string_view content) {
         if (equals == std::string_view::npos) continue;
         const auto key = text::trim(line.substr(0, equals));
         const auto value = text::trim(line.substr(equals + 1));
-        if (key == "Exec") keys.exec = unescapeStringValue(value);
-        else if (key == "Hidden") keys.hidden = value == "true";
-        else if (key == "X-GNOME-Autostart-enabled") keys.gnomeDisabled = value == "false";
+        if (key == "Exec")
+            keys.exec = unescapeStringValue(value);
+        else if (key == "Hidden")
+            keys.hidden = value == "true";
+        else if (key == "X-GNOME-Autostart-enabled")
+            keys.gnomeDisabled = value == "false";
     }
     return keys;
 }
@@ -137,7 +137,9 @@ bool isOurs(const EntryKeys& keys) {
     return self && !program.empty() && program == *self;
 }
 
-std::string errnoText(int error) { return std::generic_category().message(error); }
+std::string errnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 fs::path defaultFolder() {
     auto config = configHome();
@@ -171,7 +173,8 @@ Result<std::string> autostartExecValue(const fs::path& executable) {
     const std::string path = executable.string();
     if (path.empty()) return fail("the program's path is empty");
     if (hasControlCharacter(path) || text::validUtf8(path) != path) {
-        return fail(fmt::format("the program's path {} cannot be written in an autostart entry", text::quote(path)));
+        return fail(
+            fmt::format("the program's path {} cannot be written in an autostart entry", text::quote(path)));
     }
     return escapeStringValue(execArgument(path) + " --minimized");
 }
@@ -212,10 +215,12 @@ Status SessionAutostart::enable(const fs::path& executable) {
     if (!content) return std::unexpected(content.error());
     fs::path failedAt;
     if (int error = makeFolders(folder_, 0700, failedAt); error != 0) {
-        return fail(fmt::format("cannot create the autostart folder {}: {}", failedAt.string(), errnoText(error)));
+        return fail(
+            fmt::format("cannot create the autostart folder {}: {}", failedAt.string(), errnoText(error)));
     }
     if (int error = replaceFile(entry_, *content); error != 0) {
-        return fail(fmt::format("cannot write the autostart entry {}: {}", entry_.string(), errnoText(error)));
+        return fail(
+            fmt::format("cannot write the autostart entry {}: {}", entry_.string(), errnoText(error)));
     }
     return {};
 }
@@ -228,7 +233,8 @@ Status SessionAutostart::disable() {
     if (!content || !isOurs(readKeys(*content))) return {};
     std::error_code ec;
     fs::remove(entry_, ec);
-    if (ec) return fail(fmt::format("cannot remove the autostart entry {}: {}", entry_.string(), ec.message()));
+    if (ec)
+        return fail(fmt::format("cannot remove the autostart entry {}: {}", entry_.string(), ec.message()));
     return {};
 }
 

@@ -35,14 +35,16 @@ TEST_F(AppSessionTest, TheSwitchWritesAndRemovesTheEntry) {
 
     ASSERT_TRUE(app.SetStartWithSession(true));
     ASSERT_TRUE(fs::exists(entry()));
-    EXPECT_NE(testing::readFile(entry()).find("\nExec=\"" + program.string() + "\" --minimized\n"), std::string::npos)
+    EXPECT_NE(testing::readFile(entry()).find("\nExec=\"" + program.string() + "\" --minimized\n"),
+              std::string::npos)
         << testing::readFile(entry());
     EXPECT_TRUE(app.GetStartWithSession());
     EXPECT_TRUE(log.contains("Start with the desktop session: on"));
 
     // The same choice again is no change to log.
     ASSERT_TRUE(app.SetStartWithSession(true));
-    EXPECT_EQ(log.text().find("Start with the desktop session: on"), log.text().rfind("Start with the desktop session: on"));
+    EXPECT_EQ(log.text().find("Start with the desktop session: on"),
+              log.text().rfind("Start with the desktop session: on"));
 
     ASSERT_TRUE(app.SetStartWithSession(false));
     EXPECT_FALSE(fs::exists(entry()));
@@ -62,8 +64,8 @@ TEST_F(AppSessionTest, AFailedWriteIsTheOperationsError) {
     dir.write("config/autostart", "a file in the folder's place");
     auto on = app.SetStartWithSession(true);
     ASSERT_FALSE(on);
-    EXPECT_EQ(on.error().message(),
-              "cannot create the autostart folder " + (dir.path() / "config" / "autostart").string() + ": Not a directory");
+    EXPECT_EQ(on.error().message(), "cannot create the autostart folder " +
+                                        (dir.path() / "config" / "autostart").string() + ": Not a directory");
     EXPECT_FALSE(app.GetStartWithSession());
 }
 
@@ -81,7 +83,8 @@ TEST_F(AppSessionTest, WithoutASetProgramTheRunningOneIsStarted) {
     App plain{"http://127.0.0.1:1"};
     ASSERT_TRUE(plain.SetStartWithSession(true));
     const auto content = testing::readFile(entry());
-    EXPECT_NE(content.find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + " --minimized\n"), std::string::npos)
+    EXPECT_NE(content.find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + " --minimized\n"),
+              std::string::npos)
         << content;
     // Not named velmora, but the running program: ours all the same.
     EXPECT_TRUE(plain.GetStartWithSession());

@@ -2,12 +2,12 @@
 // developer server: the same bound operations, the entry in the isolated
 // configuration home, and a body without a true or false refused.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/app.hpp"
 #include "dev_server_fixture.hpp"
@@ -29,8 +29,10 @@ protected:
         app.setSessionProgram(home.path() / "velmora");
     }
     ~SessionRoutesTest() override {
-        if (savedConfig) setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (savedConfig)
+            setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 
     std::filesystem::path entry() const {
@@ -81,8 +83,8 @@ TEST_F(SessionRoutesTest, AFailedWriteIsAnErrorAnswer) {
     auto res = server.client().Post("/api/start-with-session", R"({"enabled":true})", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
-    EXPECT_EQ(res->body, "cannot create the autostart folder " + (home.path() / "config" / "autostart").string() +
-                             ": Not a directory\n");
+    EXPECT_EQ(res->body, "cannot create the autostart folder " +
+                             (home.path() / "config" / "autostart").string() + ": Not a directory\n");
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExecLine, ::testing::Values(
 // clang-format on
 
 TEST(ExecLine, RefusesPathsNoEntryCanHold) {
-    for (const char* path : {"", "/tmp/line\nbreak/velmora", "/tmp/tab\there/velmora", "/tmp/\xff\xfe/velmora"}) {
+    for (const char* path :
+         {"", "/tmp/line\nbreak/velmora", "/tmp/tab\there/velmora", "/tmp/\xff\xfe/velmora"}) {
         auto exec = autostartExecValue(path);
         EXPECT_FALSE(exec) << path;
     }
@@ -129,9 +130,11 @@ TEST_F(AutostartTest, KeysOutsideTheMainGroupDoNotCount) {
 }
 
 TEST_F(AutostartTest, AFileOfTheSameNameThatIsNotOursReadsOffAndIsLeftAlone) {
-    const std::string foreign = "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-program --tray\n";
-    for (const std::string& content : {foreign, std::string("not a desktop entry at all"),
-                                      std::string("[Other Group]\nExec=velmora\n"), std::string(100'000, 'x')}) {
+    const std::string foreign =
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-program --tray\n";
+    for (const std::string& content :
+         {foreign, std::string("not a desktop entry at all"), std::string("[Other Group]\nExec=velmora\n"),
+          std::string(100'000, 'x')}) {
         dir.write(entry().lexically_relative(dir.path()), content);
         EXPECT_FALSE(autostart.enabled()) << content.substr(0, 60);
         EXPECT_TRUE(autostart.disable());
@@ -162,12 +165,14 @@ TEST_F(AutostartTest, AnEntryThatCannotBeWrittenFailsWithItsPath) {
     fs::create_directories(entry());
     auto on = autostart.enable("/usr/bin/velmora");
     ASSERT_FALSE(on);
-    EXPECT_EQ(on.error().message(), "cannot write the autostart entry " + entry().string() + ": Is a directory");
+    EXPECT_EQ(on.error().message(),
+              "cannot write the autostart entry " + entry().string() + ": Is a directory");
     EXPECT_FALSE(autostart.enabled());
 }
 
 TEST_F(AutostartTest, TheWrittenEntryPassesTheDesktopValidator) {
-    if (!fs::exists("/usr/bin/desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
+    if (!fs::exists("/usr/bin/desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate is not installed";
     for (const char* path : {"/usr/bin/velmora", "/home/ann/My \"Games\"/$x `y` 100%/back\\slash/velmora"}) {
         ASSERT_TRUE(autostart.enable(path));
         auto result = velmora::testing::runProcess({"/usr/bin/desktop-file-validate", entry().string()});
