@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
 #include "dev_server_fixture.hpp"
@@ -193,6 +194,27 @@ TEST_F(DevServerTest, PageIsServedAtTheRoot) {
     ASSERT_TRUE(items);
     EXPECT_EQ(items->status, 200);
     EXPECT_EQ(items->get_header_value("Content-Type"), "application/json");
+}
+
+TEST_F(DevServerTest, AnswersGoOutUncompressedWhateverTheBrowserAccepts) {
+    // Compressing at the library's setting took seconds per large answer.
+    const httplib::Headers browser{{"Accept-Encoding", "gzip, deflate, br"}};
+    auto page = server.client().Get("/", browser);
+    ASSERT_TRUE(page);
+    auto at = page->body.find("src=\"./assets/");
+    ASSERT_NE(at, std::string::npos) << page->body;
+    at += std::string_view("src=\".").size();
+    const std::string script = page->body.substr(at, page->body.find('"', at) - at);
+    for (const std::string& path : std::vector<std::string>{"/", script, "/items.json", "/api/health", "/probe/echo?metric=hps"}) {
+        auto res = server.client().Get(path, browser);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_FALSE(res->has_header("Content-Encoding")) << path;
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size())) << path;
+    }
+    auto echo = server.client().Get("/probe/echo?metric=hps", browser);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(nlohmann::json::parse(echo->body).value("metric", ""), "hps");
 }
 
 TEST_F(DevServerTest, OnlyThePagesOwnFilesAreServed) {
