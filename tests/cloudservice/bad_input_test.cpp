@@ -183,6 +183,16 @@ TEST_F(BadInputTest, RequestsTheServiceDoesNotServe) {
     }
 }
 
+TEST_F(ServiceTest, AnswersAreNeverCompressedWhateverTheCallerAccepts) {
+    start();
+    for (const char* path : {"/health", "/api/wcl/health"}) {
+        auto answer = http("GET", path, "", {{"Accept-Encoding", "br, gzip, deflate"}});
+        EXPECT_EQ(answer.status, 200) << path;
+        EXPECT_TRUE(answer.header("Content-Encoding").empty()) << path;
+        EXPECT_FALSE(json::parse(answer.body, nullptr, false).is_discarded()) << path << ": " << answer.body;
+    }
+}
+
 TEST_F(ServiceTest, RealmsOutsideTheAllowedListAreRefused) {
     config.realms = {"Pyrewood Village", "Nek'Rosh"};
     start();
