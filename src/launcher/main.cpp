@@ -1,3 +1,3 @@
-#include "app/entry.hpp"
+#include "launcher/entry.hpp"
 
 int main(int argc, char** argv) { return velmora::runMain(argc, argv); }

@@ -1,4 +1,4 @@
-#include "app/entry.hpp"
+#include "launcher/entry.hpp"
 
 #include <algorithm>
 #include <cstdio>
