@@ -146,6 +146,10 @@ public:
     // Puts a kept copy back as the account's data file (refused while the game
     // runs or the file was just written); the file as it was is kept first.
     Result<backup::RestoreOutcome> RestoreDataFileCopy(const std::string& account, const std::string& copyId);
+    // The most the copies may take together, in megabytes (a setting; 500 unless changed).
+    Result<int64_t> GetDataFileCopyBudget();
+    // Takes effect at once: copies beyond it go at the next copy kept.
+    Status SetDataFileCopyBudget(int64_t megabytes);
 
     // Game installation and its watcher (app_discovery.cpp).
     std::string DetectWoWPath();

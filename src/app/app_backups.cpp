@@ -3,13 +3,16 @@
 // copy is put back on request.
 
 #include <algorithm>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "discovery/discovery.hpp"
 #include "platform/files.hpp"
+#include "store/database.hpp"
 
 namespace velmora {
 namespace {
@@ -33,8 +36,34 @@ std::string accountOf(const fs::path& file) { return file.parent_path().parent_p
 
 }  // namespace
 
+namespace {
+
+constexpr int64_t kMegabyte = 1024 * 1024;
+constexpr int64_t kDefaultBudgetMB = backup::kDefaultBudgetBytes / kMegabyte;
+// Below this not even a week of a large account's copies fits.
+constexpr int64_t kMinBudgetMB = 50;
+constexpr int64_t kMaxBudgetMB = 1024 * 1024;
+
+// The stored budget; a missing or unreadable one is the default.
+int64_t storedBudgetMB(store::Database* database) {
+    if (!database) return kDefaultBudgetMB;
+    auto stored = database->GetSetting(store::settings::kBackupBudgetMB);
+    if (!stored || stored->empty()) return kDefaultBudgetMB;
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(stored->data(), stored->data() + stored->size(), value);
+    if (error != std::errc{} || end != stored->data() + stored->size() || value < kMinBudgetMB || value > kMaxBudgetMB) {
+        log::info("Warning: ignoring the stored budget for copies {}; using {} MB", text::quote(*stored), kDefaultBudgetMB);
+        return kDefaultBudgetMB;
+    }
+    return value;
+}
+
+}  // namespace
+
 void App::initBackups(const fs::path& root) {
-    auto backups = std::make_shared<backup::DataFileBackups>(root, SystemClock::instance());
+    auto database = db();
+    auto backups = std::make_shared<backup::DataFileBackups>(root, SystemClock::instance(),
+                                                             storedBudgetMB(database.get()) * kMegabyte);
     std::lock_guard lock(backupMu_);
     backups_ = std::move(backups);
 }
@@ -116,6 +145,24 @@ Result<backup::RestoreOutcome> App::RestoreDataFileCopy(const std::string& accou
               restored->safetyCopyId.empty() ? "(none)" : restored->safetyCopyId);
     onDataFilesChanged();
     return restored;
+}
+
+Result<int64_t> App::GetDataFileCopyBudget() {
+    auto database = db();
+    if (!database) return fail("database not initialized");
+    return storedBudgetMB(database.get());
+}
+
+Status App::SetDataFileCopyBudget(int64_t megabytes) {
+    if (megabytes < kMinBudgetMB || megabytes > kMaxBudgetMB) {
+        return fail(fmt::format("the budget for copies must be between {} MB and {} MB", kMinBudgetMB, kMaxBudgetMB));
+    }
+    auto database = db();
+    if (!database) return fail("database not initialized");
+    if (auto saved = database->SetSetting(store::settings::kBackupBudgetMB, std::to_string(megabytes)); !saved) return saved;
+    if (auto backups = dataFileBackups()) backups->setBudget(megabytes * kMegabyte);
+    log::info("Copies of the game's data files may take {} MB", megabytes);
+    return {};
 }
 
 }  // namespace velmora

@@ -96,6 +96,8 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("GetMarketTrends", &App::GetMarketTrends);
     bind("ListDataFileCopies", &App::ListDataFileCopies);
     bind("RestoreDataFileCopy", &App::RestoreDataFileCopy);
+    bind("GetDataFileCopyBudget", &App::GetDataFileCopyBudget);
+    bind("SetDataFileCopyBudget", &App::SetDataFileCopyBudget);
     bind("GetCrowdPrices", &App::GetCrowdPrices);
     bind("GetCrowdPricesForRealm", &App::GetCrowdPricesForRealm);
     bind("GetCrowdRealms", &App::GetCrowdRealms);

@@ -12,6 +12,16 @@ Answer accountData(const Backend& backend, const Call&) {
     return Answer::sharedJson(std::move(*json));
 }
 
+Answer setDataFileCopyBudget(const Backend& backend, const Call& call) {
+    auto megabytes = call.body.find("megabytes");
+    if (call.bodyMalformed || megabytes == call.body.end() || !megabytes->is_number_integer())
+        return Answer::error(400, "invalid request body: \"megabytes\" must be a whole number");
+    static const Handler set = boundOk("SetDataFileCopyBudget", [](const Call& c) {
+        return nlohmann::json::array({c.body.at("megabytes")});
+    }, 400);
+    return set(backend, call);
+}
+
 }  // namespace
 
 void addAccountRoutes(RouteTable& routes) {
@@ -24,7 +34,9 @@ void addAccountRoutes(RouteTable& routes) {
         .add("/api/main-character", Methods::Post, boundOk("SetMainCharacter", bodyTexts({"charKey"})))
         .add("/api/main-character", Methods::NotPost, boundField("GetMainCharacter", "charKey"))
         .add("/api/data-file-copies", Methods::Any, bound("ListDataFileCopies"))
-        .add("/api/restore-data-file-copy", Methods::Post, bound("RestoreDataFileCopy", bodyTexts({"account", "copyId"})));
+        .add("/api/restore-data-file-copy", Methods::Post, bound("RestoreDataFileCopy", bodyTexts({"account", "copyId"})))
+        .add("/api/data-file-copy-budget", Methods::Post, setDataFileCopyBudget)
+        .add("/api/data-file-copy-budget", Methods::NotPost, boundField("GetDataFileCopyBudget", "megabytes"));
 }
 
 }  // namespace velmora::devserver

@@ -139,5 +139,31 @@ TEST_F(AppBackupsTest, RestoreRefusesWhatTheGameFolderDoesNotHold) {
     }
 }
 
+TEST(AppBackupBudgetTest, TheBudgetIsAKeptSettingWithinSaneBounds) {
+    testing::TempDir dir;
+    testing::isolateUserFolders(dir.path());
+    {
+        App app{"http://127.0.0.1:9"};
+        EXPECT_FALSE(app.GetDataFileCopyBudget()) << "no database yet";
+        app.initDatabase();
+        app.initBackups(dir.path() / "backups");
+        auto budget = app.GetDataFileCopyBudget();
+        ASSERT_TRUE(budget) << budget.error().message();
+        EXPECT_EQ(*budget, 500);
+        for (int64_t refused : {int64_t{-5}, int64_t{0}, int64_t{49}, int64_t{1024} * 1024 + 1}) {
+            auto set = app.SetDataFileCopyBudget(refused);
+            ASSERT_FALSE(set) << refused;
+            EXPECT_THAT(set.error().message(), ::testing::HasSubstr("between 50 MB and"));
+        }
+        ASSERT_TRUE(app.SetDataFileCopyBudget(120));
+        EXPECT_EQ(*app.GetDataFileCopyBudget(), 120);
+        app.shutdown();
+    }
+    App next{"http://127.0.0.1:9"};
+    next.initDatabase();
+    EXPECT_EQ(*next.GetDataFileCopyBudget(), 120) << "kept across starts";
+    next.shutdown();
+}
+
 }  // namespace
 }  // namespace velmora

@@ -109,6 +109,23 @@ TEST_F(AppRoutesTest, MainCharacterRoundTrips) {
     app.shutdown();
 }
 
+TEST_F(AppRoutesTest, CopyBudgetRoundTripsAndRefusesWhatIsNotAWholeSize) {
+    velmora::testing::isolateUserFolders(home.path());
+    app.initDatabase();
+    auto client = server.client();
+    EXPECT_EQ(bodyOf(client.Get("/api/data-file-copy-budget")), (nlohmann::json{{"megabytes", 500}}));
+    for (const char* body : {R"({"megabytes":"250"})", R"({"megabytes":2.5})", R"({})", "{oops", R"({"megabytes":10})"}) {
+        auto refused = client.Post("/api/data-file-copy-budget", body, "application/json");
+        ASSERT_TRUE(refused) << body;
+        EXPECT_EQ(refused->status, 400) << body << ": " << refused->body;
+    }
+    auto set = client.Post("/api/data-file-copy-budget", R"({"megabytes":250})", "application/json");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->body, "{\"ok\":true}\n");
+    EXPECT_EQ(bodyOf(client.Get("/api/data-file-copy-budget")), (nlohmann::json{{"megabytes", 250}}));
+    app.shutdown();
+}
+
 TEST_F(AppRoutesTest, ApiUrlFollowsTheEnvironment) {
     setenv("API_URL", "http://127.0.0.1:4321", 1);
     auto set = server.client().Get("/api/api-url");

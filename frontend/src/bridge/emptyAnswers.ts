@@ -90,6 +90,8 @@ const emptyAnswers: EmptyAnswers = {
   IsAddonInstalled: () => true,
   ListDataFileCopies: none,
   RestoreDataFileCopy: () => ({ restoredId: "", safetyCopyId: "" }),
+  GetDataFileCopyBudget: () => 500,
+  SetDataFileCopyBudget: nothing,
   OpenAuthURL: nothing,
   PerformUpdate: nothing,
   QuitApp: nothing,

@@ -94,6 +94,8 @@ const rows: Row[] = [
   { name: "GetDeviceID", args: [], method: "GET", path: "/api/device-id", reply: { deviceId: "d-1" }, result: "d-1" },
   { name: "GetAPIURL", args: [], method: "GET", path: "/api/api-url", reply: { url: "https://api.example" }, result: "https://api.example" },
   { name: "GetStartWithSession", args: [], method: "GET", path: "/api/start-with-session", reply: { enabled: true }, result: true },
+  { name: "GetDataFileCopyBudget", args: [], method: "GET", path: "/api/data-file-copy-budget", reply: { megabytes: 250 }, result: 250 },
+  { name: "SetDataFileCopyBudget", args: [1000], method: "POST", path: "/api/data-file-copy-budget", body: { megabytes: 1000 }, reply: { ok: true }, result: null },
   { name: "SetStartWithSession", args: [false], method: "POST", path: "/api/start-with-session", body: { enabled: false }, reply: { ok: true }, result: null },
   { name: "GetSyncStatus", args: [], method: "GET", path: "/api/sync-status", reply: { isAuthenticated: false, lastSync: 0 }, result: { isAuthenticated: false, lastSync: 0 } },
   { name: "TriggerCloudSync", args: [], method: "POST", path: "/api/trigger-sync", reply: { isAuthenticated: true, lastSync: 5 }, result: { isAuthenticated: true, lastSync: 5 } },

@@ -55,6 +55,10 @@ const textField = (key: string) => (answer: unknown) => {
   return typeof value === "string" ? value : "";
 };
 const boolField = (key: string) => (answer: unknown) => field(answer, key) === true;
+const numberField = (key: string) => (answer: unknown) => {
+  const value = field(answer, key);
+  return typeof value === "number" ? value : 0;
+};
 const done = () => null;
 
 /** The answer as the record the route serves; the server is the program itself, so it is trusted. */
@@ -100,6 +104,8 @@ function routes(options: Required<Pick<HttpBridgeOptions, "openExternal" | "now"
     ListDataFileCopies: (send) => send(get("/api/data-file-copies")).then(list<R.AccountCopies>()),
     RestoreDataFileCopy: (send, account, copyId) =>
       send(post("/api/restore-data-file-copy", { account, copyId })).then(as<R.RestoreOutcome>()),
+    GetDataFileCopyBudget: (send) => send(get("/api/data-file-copy-budget")).then(numberField("megabytes")),
+    SetDataFileCopyBudget: (send, megabytes) => send(post("/api/data-file-copy-budget", { megabytes })).then(done),
 
     CheckRAGHealth: (send) =>
       send(get("/api/rag-health", undefined, HEALTH_TIMEOUT_MS)).then(boolField("healthy")),

@@ -27,6 +27,7 @@ export interface Operations {
   GetCrowdPricesForRealm: { args: [string, string]; result: R.CrowdPricesData };
   GetCrowdRealms: { args: []; result: R.CrowdRealm[] };
   GetCurrentProvider: { args: []; result: string };
+  GetDataFileCopyBudget: { args: []; result: number };
   GetDetectedAccounts: { args: []; result: string[] };
   GetDeviceID: { args: []; result: string };
   GetGoldHistory: { args: [number]; result: R.GoldSnapshot[] };
@@ -62,6 +63,7 @@ export interface Operations {
   SetAuthState: { args: [string, R.AuthUser | null]; result: null };
   SetAuthToken: { args: [string]; result: null };
   SetCurrentPhase: { args: [string]; result: null };
+  SetDataFileCopyBudget: { args: [number]; result: null };
   SetLLMProvider: { args: [string]; result: null };
   SetMainCharacter: { args: [string]; result: null };
   SetNextPhaseDate: { args: [string]; result: null };
@@ -108,6 +110,7 @@ export const operationNames = [
   "GetCrowdPricesForRealm",
   "GetCrowdRealms",
   "GetCurrentProvider",
+  "GetDataFileCopyBudget",
   "GetDetectedAccounts",
   "GetDeviceID",
   "GetGoldHistory",
@@ -143,6 +146,7 @@ export const operationNames = [
   "SetAuthState",
   "SetAuthToken",
   "SetCurrentPhase",
+  "SetDataFileCopyBudget",
   "SetLLMProvider",
   "SetMainCharacter",
   "SetNextPhaseDate",

@@ -69,6 +69,7 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     ragURL: KNOWLEDGE_SERVICE,
     apiKeys: new Map<string, string>(),
     startWithSession: false,
+    copyBudgetMB: 500,
   };
   const auth: { token: string; user: R.AuthUser | null } = { token: "", user: null };
 
@@ -221,6 +222,11 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     },
     // The sample keeps no copies of data files, so there is never one to restore.
     ListDataFileCopies: () => [],
+    GetDataFileCopyBudget: () => settings.copyBudgetMB,
+    SetDataFileCopyBudget: (megabytes) => {
+      settings.copyBudgetMB = megabytes;
+      return null;
+    },
     RestoreDataFileCopy: () => ({ restoredId: "", safetyCopyId: "" }),
     GetMarketTrends: (days) => marketTrends(account(), days, nowMs()),
 

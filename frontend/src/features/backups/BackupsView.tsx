@@ -10,6 +10,7 @@ import { Dialog } from "@/components/Dialog";
 import { ErrorState } from "@/components/ErrorState";
 import { LoadingState, Spinner } from "@/components/Spinner";
 import { copyContents, copyTime, formatBytes } from "./backupsText";
+import { CopyBudget } from "./CopyBudget";
 
 interface Choice {
   account: string;
@@ -48,12 +49,16 @@ export default function BackupsView() {
 
   return (
     <div className="h-full overflow-y-auto p-6">
-      <header className="mb-4">
-        <h1 className="font-display text-2xl text-ink">Backups</h1>
-        <p className="mt-1 max-w-2xl text-sm text-ink-muted">
-          A copy of each account's addon data is kept whenever the game saves new data: every copy of the last week, one a day
-          for three months, one a month after that. If the game ever writes the file out empty, put a good copy back here.
-        </p>
+      <header className="mb-4 flex flex-wrap items-start justify-between gap-4">
+        <div>
+          <h1 className="font-display text-2xl text-ink">Backups</h1>
+          <p className="mt-1 max-w-2xl text-sm text-ink-muted">
+            A copy of each account's addon data is kept whenever the game saves new data: every copy of the last week, one a
+            day for three months, one a month after that. If the game ever writes the file out empty, put a good copy back
+            here.
+          </p>
+        </div>
+        <CopyBudget />
       </header>
 
       {accounts.length === 0 ? (

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { DataFileCopy, WipeReport } from "@/bridge";
-import { copyContents, currentWipes, formatBytes, wipeLoss } from "./backupsText";
+import { budgetChoices, copyContents, currentWipes, formatBudget, formatBytes, wipeLoss } from "./backupsText";
 
 const good = { id: "x", time: 0, size: 0, originalSize: 0, characters: 12, scanItems: 40000, scanDays: 30, wiped: false };
 const report = (lostCharacters: number, lostScanItems: number, lostScanDays: number): WipeReport => ({
@@ -59,5 +59,22 @@ describe("data-file copy texts", () => {
   ] as const)("finds a current wipe from the list: %s", (_, copies, expected) => {
     const wipes = currentWipes([{ account: "ACC", copies: [...copies] }]);
     expect(wipes.map((w) => [w.lostCharacters, w.lostScanItems, w.lostScanDays, w.newestGood.id])).toEqual(expected);
+  });
+
+  it.each([
+    [500, [100, 250, 500, 1024, 2048, 5120]],
+    [700, [100, 250, 500, 700, 1024, 2048, 5120]],
+    [0, [100, 250, 500, 1024, 2048, 5120]],
+  ])("offers the budget sizes around %d MB", (current, choices) => {
+    expect(budgetChoices(current)).toEqual(choices);
+  });
+
+  it.each([
+    [100, "100 MB"],
+    [1024, "1 GB"],
+    [1536, "1.5 GB"],
+    [5120, "5 GB"],
+  ])("names a budget of %d MB as %s", (megabytes, text) => {
+    expect(formatBudget(megabytes)).toBe(text);
   });
 });

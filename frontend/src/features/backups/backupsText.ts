@@ -66,3 +66,17 @@ export function currentWipes(accounts: AccountCopies[]): WipeReport[] {
   }
   return wipes;
 }
+
+/** The sizes offered for the copies' budget, in megabytes; a stored other value stays on the list. */
+export function budgetChoices(currentMB: number): number[] {
+  const choices = new Set([100, 250, 500, 1024, 2048, 5120]);
+  if (Number.isInteger(currentMB) && currentMB > 0) choices.add(currentMB);
+  return [...choices].sort((a, b) => a - b);
+}
+
+/** "500 MB", "1 GB", "1.5 GB": a budget in megabytes as a player reads it. */
+export function formatBudget(megabytes: number): string {
+  if (megabytes < 1024) return `${megabytes} MB`;
+  const gigabytes = megabytes / 1024;
+  return `${Number.isInteger(gigabytes) ? gigabytes : gigabytes.toFixed(1)} GB`;
+}
