@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <ctime>
 #include <regex>
+
+#include "core/calendar.hpp"
 
 namespace velmora::backup {
 namespace {
@@ -22,11 +23,9 @@ bool allDigits(std::string_view text) {
 }  // namespace
 
 std::string compactUtcTime(int64_t unixSeconds) {
-    const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec);
+    const auto utc = calendar::utcDateTime(unixSeconds);
+    return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}Z", utc.year, utc.month, utc.day, utc.hour, utc.minute,
+                       utc.second);
 }
 
 std::optional<int64_t> parseCompactUtcTime(std::string_view text) {
@@ -37,18 +36,23 @@ std::optional<int64_t> parseCompactUtcTime(std::string_view text) {
         std::from_chars(text.data() + at, text.data() + at + length, value);
         return value;
     };
-    std::tm utc{};
-    utc.tm_year = field(0, 4) - 1900;
-    utc.tm_mon = field(4, 2) - 1;
-    utc.tm_mday = field(6, 2);
-    utc.tm_hour = field(9, 2);
-    utc.tm_min = field(11, 2);
-    utc.tm_sec = field(13, 2);
-    if (utc.tm_mon > 11 || utc.tm_mday < 1 || utc.tm_mday > 31 || utc.tm_hour > 23 || utc.tm_min > 59 ||
-        utc.tm_sec > 60) {
+    calendar::DateTime utc;
+    utc.year = field(0, 4);
+    utc.month = field(4, 2);
+    utc.day = field(6, 2);
+    utc.hour = field(9, 2);
+    utc.minute = field(11, 2);
+    utc.second = field(13, 2);
+    if (utc.month > 12 || utc.day < 1 || utc.day > 31 || utc.hour > 23 || utc.minute > 59 || utc.second > 60) {
         return std::nullopt;
     }
-    return static_cast<int64_t>(timegm(&utc));
+    // Names have always been read leniently: month 00 is the December before,
+    // and a day past the month's end carries into the next month.
+    if (utc.month == 0) {
+        utc.month = 12;
+        --utc.year;
+    }
+    return calendar::unixSecondsOf(utc);
 }
 
 std::string formatCopyName(const CopyName& name) {

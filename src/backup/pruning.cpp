@@ -1,7 +1,8 @@
 #include "backup/pruning.hpp"
 
+#include "core/calendar.hpp"
+
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <utility>
 
@@ -13,10 +14,8 @@ using Slot = std::pair<int, int64_t>;
 
 Slot slotOf(int64_t time, int64_t age) {
     if (age < kKeepDailySeconds) return {0, time >= 0 ? time / 86400 : (time - 86399) / 86400};
-    const auto seconds = static_cast<std::time_t>(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    return {1, static_cast<int64_t>(utc.tm_year) * 12 + utc.tm_mon};
+    const auto utc = calendar::utcDateTime(time);
+    return {1, utc.year * 12 + utc.month};
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "cloudservice/web.hpp"
 
-#include <ctime>
-
 #include <fmt/format.h>
+
+#include "core/calendar.hpp"
 
 namespace velmora::cloudservice {
 namespace {
@@ -128,12 +128,9 @@ std::string htmlEscape(std::string_view text) {
 
 std::string isoTime(int64_t unixSeconds) {
     if (unixSeconds <= 0) return {};
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return buffer;
+    const auto utc = calendar::utcDateTime(unixSeconds);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.year, utc.month, utc.day, utc.hour, utc.minute,
+                       utc.second);
 }
 
 }  // namespace velmora::cloudservice

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/local_time.hpp"
+
 namespace velmora::log {
 namespace {
 
@@ -19,11 +21,9 @@ Sink testSink = nullptr;
 void* testSinkUser = nullptr;
 
 std::string stamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const auto local = platform::localTime(std::time(nullptr)).value_or(platform::LocalTime{});
     char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S ", &local);
+    std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S ", &local.calendar);
     return buffer;
 }
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/local_time.hpp"
+
 namespace velmora::text {
 
 std::string quote(std::string_view value) {
@@ -77,11 +79,9 @@ std::string_view trim(std::string_view value) {
 }
 
 std::string localDateTime(int64_t unixSeconds) {
-    std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const auto local = platform::localTime(unixSeconds).value_or(platform::LocalTime{});
     char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local.calendar);
     return buffer;
 }
 

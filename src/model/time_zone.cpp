@@ -1,6 +1,6 @@
 #include "model/time_zone.hpp"
 
-#include <ctime>
+#include "platform/local_time.hpp"
 
 namespace velmora::model {
 
@@ -12,10 +12,8 @@ TimeZone TimeZone::fixed(int64_t offsetSeconds) {
 
 TimeZone TimeZone::local() {
     return TimeZone([](int64_t unixSeconds) -> int64_t {
-        std::time_t t = static_cast<std::time_t>(unixSeconds);
-        std::tm local{};
-        if (localtime_r(&t, &local) == nullptr) return 0;
-        return local.tm_gmtoff;
+        auto local = platform::localTime(unixSeconds);
+        return local ? local->utcOffset : 0;
     });
 }
 

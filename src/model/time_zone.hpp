@@ -16,7 +16,7 @@ public:
 
     static TimeZone utc();
     static TimeZone fixed(int64_t offsetSeconds);
-    // The process's zone (TZ or /etc/localtime), read through localtime_r.
+    // The process's zone (TZ or the system's zone).
     static TimeZone local();
 
     int64_t offsetAt(int64_t unixSeconds) const { return offset_(unixSeconds); }

@@ -9,12 +9,16 @@ std::filesystem::path xdgFolder(const char* variable, const char* homeRelative) 
     const char* value = std::getenv(variable);
     // The XDG rules ignore relative values.
     if (value && *value && value[0] == '/') return value;
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / homeRelative;
-    return {};
+    auto home = homeFolder();
+    return home.empty() ? home : home / homeRelative;
 }
 
 }  // namespace
+
+std::filesystem::path homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::filesystem::path(home) : std::filesystem::path{};
+}
 
 std::filesystem::path configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 std::filesystem::path dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }

@@ -6,6 +6,7 @@
 
 namespace velmora::platform {
 
+std::filesystem::path homeFolder();  // $HOME
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path stateHome();   // $XDG_STATE_HOME or ~/.local/state

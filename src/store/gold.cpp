@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <ctime>
 
+#include "platform/local_time.hpp"
 #include "store/database.hpp"
 #include "store/database_impl.hpp"
 
@@ -14,14 +14,11 @@ constexpr int kMaxDays = 1'000'000;
 // `now` moved back by `days` calendar days at the same local clock time.
 int64_t localDaysBefore(int64_t now, int days) {
     days = std::clamp(days, -kMaxDays, kMaxDays);
-    auto seconds = static_cast<std::time_t>(now);
-    std::tm local{};
-    if (!localtime_r(&seconds, &local)) return now - int64_t{days} * 86400;
-    local.tm_mday -= days;
-    local.tm_isdst = -1;
-    std::time_t moved = std::mktime(&local);
-    if (moved == static_cast<std::time_t>(-1)) return now - int64_t{days} * 86400;
-    return static_cast<int64_t>(moved);
+    const int64_t fallback = now - int64_t{days} * 86400;
+    auto local = platform::localTime(now);
+    if (!local) return fallback;
+    local->calendar.tm_mday -= days;
+    return platform::instantOfLocalTime(local->calendar).value_or(fallback);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store_fixture.hpp"
+#include "support/scoped_time_zone.hpp"
 
 namespace velmora::store::testing {
 namespace {
@@ -102,25 +103,7 @@ TEST_F(StoreTest, ManyCharactersInOneCallAreEachRecordedOnce) {
     EXPECT_EQ(rows(raw), 2000 + 2);
 }
 
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (old_) {
-            setenv("TZ", old_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using ZoneGuard = velmora::testing::ScopedTimeZone;
 
 TEST_F(StoreTest, GoldHistoryWindowsInCalendarDays) {
     // Central European time; the window crosses the spring change, so 30
