@@ -1,6 +1,6 @@
 #include "devserver/static_files.hpp"
 
-#include "shell/embedded_files.hpp"
+#include "page/embedded_files.hpp"
 
 namespace velmora::devserver {
 

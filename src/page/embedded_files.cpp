@@ -1,4 +1,4 @@
-#include "shell/embedded_files.hpp"
+#include "page/embedded_files.hpp"
 
 #include <array>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <libsoup/soup.h>
 
-#include "shell/embedded_files.hpp"
+#include "page/embedded_files.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace velmora::shell {

@@ -6,8 +6,8 @@
 
 #include "app/bindings.hpp"
 #include "core/log.hpp"
+#include "page/embedded_files.hpp"
 #include "shell/app_scheme.hpp"
-#include "shell/embedded_files.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/main_thread.hpp"
 

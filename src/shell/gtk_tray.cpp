@@ -6,7 +6,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "core/log.hpp"
-#include "shell/embedded_files.hpp"
+#include "page/embedded_files.hpp"
 
 namespace velmora::shell {
 namespace {
