@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "cloud/json_read.hpp"
 #include "cloud/response.hpp"
+#include "core/json_record.hpp"
 #include "model/account_json_value.hpp"
 #include "net/http_client.hpp"
 
@@ -131,10 +131,8 @@ namespace {
 struct RealmList {
     std::vector<CrowdRealm> realms;
 };
-void from_json(const json& j, RealmList& value) {
-    if (!jsonread::isRecord(j, "realm list")) return;
-    jsonread::field(j, "realms", value.realms);
-}
+constexpr auto kRealmList = jsonrecord::describe<RealmList>("realm list", jsonrecord::field("realms", &RealmList::realms));
+void from_json(const json& j, RealmList& value) { jsonrecord::read(j, value, kRealmList); }
 }  // namespace
 
 Result<std::vector<CrowdRealm>> Client::GetCrowdRealms() const {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/client.hpp"
-#include "cloud/json_read.hpp"
 #include "cloud/response.hpp"
+#include "core/json_read.hpp"
 #include "net/http_client.hpp"
 
 namespace velmora::cloud {

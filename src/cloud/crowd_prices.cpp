@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "cloud/client.hpp"
+#include "core/json_record.hpp"
 #include "core/log.hpp"
 #include "model/account.hpp"
 
@@ -15,25 +14,33 @@ using nlohmann::json;
 
 namespace {
 
+using jsonrecord::field;
+
 // The page's form of an item, in camelCase (the service's is snake_case).
-json itemJson(const cloud::CrowdPriceItem& item) {
-    return json{{"itemId", item.ItemID},         {"itemName", item.ItemName},   {"minPrice", item.MinPrice},
-                {"maxPrice", item.MaxPrice},     {"avgPrice", item.AvgPrice},   {"medianPrice", item.MedianPrice},
-                {"numReports", item.NumReports}, {"lastUpdated", item.LastUpdated}};
-}
+// clang-format off
+constexpr auto kPageItem = jsonrecord::describe<cloud::CrowdPriceItem>("CrowdPriceItem",
+    field("itemId", &cloud::CrowdPriceItem::ItemID),
+    field("itemName", &cloud::CrowdPriceItem::ItemName),
+    field("minPrice", &cloud::CrowdPriceItem::MinPrice),
+    field("maxPrice", &cloud::CrowdPriceItem::MaxPrice),
+    field("avgPrice", &cloud::CrowdPriceItem::AvgPrice),
+    field("medianPrice", &cloud::CrowdPriceItem::MedianPrice),
+    field("numReports", &cloud::CrowdPriceItem::NumReports),
+    field("lastUpdated", &cloud::CrowdPriceItem::LastUpdated));
+
+constexpr auto kCrowdPricesData = jsonrecord::describe<CrowdPricesData>("CrowdPricesData",
+    field("realm", &CrowdPricesData::Realm),
+    field("faction", &CrowdPricesData::Faction),
+    field("itemCount", &CrowdPricesData::ItemCount),
+    field("lastAggregation", &CrowdPricesData::LastAggregation),
+    field("items", &CrowdPricesData::Items, jsonrecord::always,
+          [](const std::vector<cloud::CrowdPriceItem>& items) { return jsonrecord::encodeAll(items, kPageItem); }),
+    field("cacheAge", &CrowdPricesData::CacheAge));
+// clang-format on
 
 }  // namespace
 
-void to_json(json& j, const CrowdPricesData& data) {
-    json items = json::array();
-    for (const auto& item : data.Items) items.push_back(itemJson(item));
-    j = json{{"realm", data.Realm},
-             {"faction", data.Faction},
-             {"itemCount", data.ItemCount},
-             {"lastAggregation", data.LastAggregation},
-             {"items", std::move(items)},
-             {"cacheAge", data.CacheAge}};
-}
+void to_json(json& j, const CrowdPricesData& data) { jsonrecord::write(j, data, kCrowdPricesData); }
 
 CrowdPricesData convertCrowdPrices(const cloud::CrowdPricesResponse& answer, int64_t age) {
     CrowdPricesData data{answer.Realm, answer.Faction, answer.ItemCount, answer.LastAggregation, {}, age};

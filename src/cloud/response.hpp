@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cloud/json_read.hpp"
+#include "core/json_read.hpp"
 #include "core/result.hpp"
 #include "net/http_client.hpp"
 

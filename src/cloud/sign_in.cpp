@@ -5,7 +5,7 @@
 
 #include "cloud/client.hpp"
 #include "cloud/device_id.hpp"
-#include "cloud/json_read.hpp"
+#include "core/json_record.hpp"
 #include "core/log.hpp"
 #include "store/database.hpp"
 
@@ -69,18 +69,29 @@ std::string authCallbackAddress(uint16_t port) {
     return fmt::format("http://{}:{}{}", kAuthCallbackHost, port, kAuthCallbackPath);
 }
 
-void to_json(json& j, const AuthUser& user) {
-    j = json{{"id", user.ID}, {"email", user.Email}, {"name", user.Name}};
-    if (!user.Picture.empty()) j["picture"] = user.Picture;
-}
+namespace {
 
-void from_json(const json& j, AuthUser& user) {
-    if (!jsonread::isRecord(j, "AuthUser")) return;
-    jsonread::field(j, "id", user.ID);
-    jsonread::field(j, "email", user.Email);
-    jsonread::field(j, "name", user.Name);
-    jsonread::field(j, "picture", user.Picture);
-}
+using jsonrecord::field;
+using jsonrecord::omitEmpty;
+
+// clang-format off
+constexpr auto kAuthUser = jsonrecord::describe<AuthUser>("AuthUser",
+    field("id", &AuthUser::ID),
+    field("email", &AuthUser::Email),
+    field("name", &AuthUser::Name),
+    field("picture", &AuthUser::Picture, omitEmpty));
+
+constexpr auto kAuthState = jsonrecord::describe<AuthState>("AuthState",
+    field("isAuthenticated", &AuthState::IsAuthenticated),
+    field("user", &AuthState::User, omitEmpty),
+    field("token", &AuthState::Token, omitEmpty),
+    field("deviceId", &AuthState::DeviceID, omitEmpty));
+// clang-format on
+
+}  // namespace
+
+void to_json(json& j, const AuthUser& user) { jsonrecord::write(j, user, kAuthUser); }
+void from_json(const json& j, AuthUser& user) { jsonrecord::read(j, user, kAuthUser); }
 
 void to_json(json& j, const std::optional<AuthUser>& user) { j = user ? json(*user) : json(nullptr); }
 
@@ -94,12 +105,7 @@ void from_json(const json& j, std::optional<AuthUser>& user) {
     user = std::move(value);
 }
 
-void to_json(json& j, const AuthState& state) {
-    j = json{{"isAuthenticated", state.IsAuthenticated}};
-    if (state.User) j["user"] = *state.User;
-    if (!state.Token.empty()) j["token"] = state.Token;
-    if (!state.DeviceID.empty()) j["deviceId"] = state.DeviceID;
-}
+void to_json(json& j, const AuthState& state) { jsonrecord::write(j, state, kAuthState); }
 
 void ensureDeviceAuth(store::Database* db, const Client* client, const TokenSink& setAuthTokenAll) {
     if (!db || !client) return;

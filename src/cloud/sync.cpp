@@ -1,18 +1,25 @@
 #include "cloud/sync.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "cloud/client.hpp"
+#include "core/json_record.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "model/account.hpp"
 
 namespace velmora::cloud {
 
-void to_json(nlohmann::json& j, const SyncStatus& status) {
-    j = nlohmann::json{{"isAuthenticated", status.IsAuthenticated}, {"lastSync", status.LastSync}};
-    if (!status.LastError.empty()) j["lastError"] = status.LastError;
-}
+namespace {
+
+// clang-format off
+constexpr auto kSyncStatus = jsonrecord::describe<SyncStatus>("SyncStatus",
+    jsonrecord::field("isAuthenticated", &SyncStatus::IsAuthenticated),
+    jsonrecord::field("lastSync", &SyncStatus::LastSync),
+    jsonrecord::field("lastError", &SyncStatus::LastError, jsonrecord::omitEmpty));
+// clang-format on
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const SyncStatus& status) { jsonrecord::write(j, status, kSyncStatus); }
 
 std::vector<CharacterSyncRequest> characterSyncRequests(const model::AccountData& account,
                                                         std::string_view mainCharacter) {

@@ -1,10 +1,11 @@
-#include "cloud/json_read.hpp"
 #include "cloud/wcl.hpp"
+#include "core/json_record.hpp"
 
 namespace velmora::cloud {
 
-using jsonread::field;
-using jsonread::isRecord;
+using jsonrecord::describe;
+using jsonrecord::field;
+using jsonrecord::omitEmpty;
 using nlohmann::json;
 
 FreeForm::FreeForm(const json& value) : value_(std::make_shared<const json>(value)) {}
@@ -14,201 +15,122 @@ bool FreeForm::empty() const { return !value_ || value_->is_null() || (value_->i
 void to_json(json& j, const FreeForm& value) { j = value.get() ? *value.get() : json(nullptr); }
 
 void from_json(const json& j, FreeForm& value) {
-    if (!isRecord(j, "object")) return;
+    if (!jsonread::isRecord(j, "object")) return;
     value = FreeForm(j);
 }
 
 namespace {
 
-void putIfSet(json& j, const char* key, const std::string& value) {
-    if (!value.empty()) j[key] = value;
-}
-void putIfSet(json& j, const char* key, int64_t value) {
-    if (value != 0) j[key] = value;
-}
-void putIfSet(json& j, const char* key, const FreeForm& value) {
-    if (!value.empty()) j[key] = value;
-}
-template <typename T>
-void putIfSet(json& j, const char* key, const std::vector<T>& value) {
-    if (!value.empty()) j[key] = value;
-}
+bool hasExpansion(const WCLZone& zone) { return zone.Expansion.ID != 0 || !zone.Expansion.Name.empty(); }
+
+// clang-format off
+constexpr auto kHealthResponse = describe<WCLHealthResponse>("WCLHealthResponse",
+    field("configured", &WCLHealthResponse::Configured),
+    field("connected", &WCLHealthResponse::Connected));
+
+constexpr auto kExpansion = describe<WCLExpansion>("WCLExpansion",
+    field("id", &WCLExpansion::ID),
+    field("name", &WCLExpansion::Name));
+
+constexpr auto kEncounter = describe<WCLEncounter>("WCLEncounter",
+    field("id", &WCLEncounter::ID),
+    field("name", &WCLEncounter::Name));
+
+constexpr auto kZone = describe<WCLZone>("WCLZone",
+    field("id", &WCLZone::ID),
+    field("name", &WCLZone::Name),
+    field("expansion", &WCLZone::Expansion, hasExpansion),
+    field("encounters", &WCLZone::Encounters, omitEmpty));
+
+constexpr auto kCharacter = describe<WCLCharacter>("WCLCharacter",
+    field("id", &WCLCharacter::ID, omitEmpty),
+    field("name", &WCLCharacter::Name),
+    field("classID", &WCLCharacter::ClassID, omitEmpty),
+    field("server", &WCLCharacter::Server, omitEmpty),
+    field("faction", &WCLCharacter::Faction, omitEmpty),
+    field("gameData", &WCLCharacter::GameData, omitEmpty));
+
+constexpr auto kCharacterParses = describe<WCLCharacterParses>("WCLCharacterParses",
+    field("id", &WCLCharacterParses::ID, omitEmpty),
+    field("name", &WCLCharacterParses::Name),
+    field("classID", &WCLCharacterParses::ClassID, omitEmpty),
+    field("server", &WCLCharacterParses::Server, omitEmpty),
+    field("zoneRankings", &WCLCharacterParses::ZoneRankings, omitEmpty));
+
+constexpr auto kEncounterRankings = describe<WCLEncounterRankings>("WCLEncounterRankings",
+    field("id", &WCLEncounterRankings::ID, omitEmpty),
+    field("name", &WCLEncounterRankings::Name),
+    field("classID", &WCLEncounterRankings::ClassID, omitEmpty),
+    field("encounterRankings", &WCLEncounterRankings::EncounterRankings, omitEmpty));
+
+constexpr auto kWorldRankings = describe<WCLWorldRankings>("WCLWorldRankings",
+    field("id", &WCLWorldRankings::ID),
+    field("name", &WCLWorldRankings::Name),
+    field("characterRankings", &WCLWorldRankings::CharacterRankings, omitEmpty));
+
+constexpr auto kReport = describe<WCLReport>("WCLReport",
+    field("code", &WCLReport::Code),
+    field("title", &WCLReport::Title, omitEmpty),
+    field("startTime", &WCLReport::StartTime, omitEmpty),
+    field("endTime", &WCLReport::EndTime, omitEmpty),
+    field("zone", &WCLReport::Zone, omitEmpty),
+    field("owner", &WCLReport::Owner, omitEmpty),
+    field("guild", &WCLReport::Guild, omitEmpty),
+    field("fights", &WCLReport::Fights, omitEmpty),
+    field("masterData", &WCLReport::MasterData, omitEmpty));
+
+constexpr auto kFightSummary = describe<WCLFightSummary>("WCLFightSummary",
+    field("code", &WCLFightSummary::Code),
+    field("title", &WCLFightSummary::Title, omitEmpty),
+    field("startTime", &WCLFightSummary::StartTime, omitEmpty),
+    field("endTime", &WCLFightSummary::EndTime, omitEmpty),
+    field("fights", &WCLFightSummary::Fights, omitEmpty),
+    field("damageDone", &WCLFightSummary::DamageDone, omitEmpty),
+    field("healingDone", &WCLFightSummary::HealingDone, omitEmpty),
+    field("damageTaken", &WCLFightSummary::DamageTaken, omitEmpty),
+    field("casts", &WCLFightSummary::Casts, omitEmpty),
+    field("deaths", &WCLFightSummary::Deaths, omitEmpty),
+    field("masterData", &WCLFightSummary::MasterData, omitEmpty),
+    field("playerID", &WCLFightSummary::PlayerID, omitEmpty),
+    field("playerName", &WCLFightSummary::PlayerName, omitEmpty));
+
+constexpr auto kFightTable = describe<WCLFightTable>("WCLFightTable",
+    field("code", &WCLFightTable::Code),
+    field("title", &WCLFightTable::Title, omitEmpty),
+    field("table", &WCLFightTable::Table, omitEmpty),
+    field("fights", &WCLFightTable::Fights, omitEmpty),
+    field("masterData", &WCLFightTable::MasterData, omitEmpty));
+
+constexpr auto kFightGraph = describe<WCLFightGraph>("WCLFightGraph",
+    field("code", &WCLFightGraph::Code),
+    field("graph", &WCLFightGraph::Graph, omitEmpty));
+// clang-format on
 
 }  // namespace
 
-void to_json(json& j, const WCLHealthResponse& v) { j = json{{"configured", v.Configured}, {"connected", v.Connected}}; }
-void from_json(const json& j, WCLHealthResponse& v) {
-    if (!isRecord(j, "WCLHealthResponse")) return;
-    field(j, "configured", v.Configured);
-    field(j, "connected", v.Connected);
-}
-
-void to_json(json& j, const WCLExpansion& v) { j = json{{"id", v.ID}, {"name", v.Name}}; }
-void from_json(const json& j, WCLExpansion& v) {
-    if (!isRecord(j, "WCLExpansion")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-}
-
-void to_json(json& j, const WCLEncounter& v) { j = json{{"id", v.ID}, {"name", v.Name}}; }
-void from_json(const json& j, WCLEncounter& v) {
-    if (!isRecord(j, "WCLEncounter")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-}
-
-void to_json(json& j, const WCLZone& v) {
-    j = json{{"id", v.ID}, {"name", v.Name}};
-    if (v.Expansion.ID != 0 || !v.Expansion.Name.empty()) j["expansion"] = v.Expansion;
-    putIfSet(j, "encounters", v.Encounters);
-}
-void from_json(const json& j, WCLZone& v) {
-    if (!isRecord(j, "WCLZone")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-    field(j, "expansion", v.Expansion);
-    field(j, "encounters", v.Encounters);
-}
-
-void to_json(json& j, const WCLCharacter& v) {
-    j = json{{"name", v.Name}};
-    putIfSet(j, "id", v.ID);
-    putIfSet(j, "classID", v.ClassID);
-    putIfSet(j, "server", v.Server);
-    putIfSet(j, "faction", v.Faction);
-    putIfSet(j, "gameData", v.GameData);
-}
-void from_json(const json& j, WCLCharacter& v) {
-    if (!isRecord(j, "WCLCharacter")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-    field(j, "classID", v.ClassID);
-    field(j, "server", v.Server);
-    field(j, "faction", v.Faction);
-    field(j, "gameData", v.GameData);
-}
-
-void to_json(json& j, const WCLCharacterParses& v) {
-    j = json{{"name", v.Name}};
-    putIfSet(j, "id", v.ID);
-    putIfSet(j, "classID", v.ClassID);
-    putIfSet(j, "server", v.Server);
-    putIfSet(j, "zoneRankings", v.ZoneRankings);
-}
-void from_json(const json& j, WCLCharacterParses& v) {
-    if (!isRecord(j, "WCLCharacterParses")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-    field(j, "classID", v.ClassID);
-    field(j, "server", v.Server);
-    field(j, "zoneRankings", v.ZoneRankings);
-}
-
-void to_json(json& j, const WCLEncounterRankings& v) {
-    j = json{{"name", v.Name}};
-    putIfSet(j, "id", v.ID);
-    putIfSet(j, "classID", v.ClassID);
-    putIfSet(j, "encounterRankings", v.EncounterRankings);
-}
-void from_json(const json& j, WCLEncounterRankings& v) {
-    if (!isRecord(j, "WCLEncounterRankings")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-    field(j, "classID", v.ClassID);
-    field(j, "encounterRankings", v.EncounterRankings);
-}
-
-void to_json(json& j, const WCLWorldRankings& v) {
-    j = json{{"id", v.ID}, {"name", v.Name}};
-    putIfSet(j, "characterRankings", v.CharacterRankings);
-}
-void from_json(const json& j, WCLWorldRankings& v) {
-    if (!isRecord(j, "WCLWorldRankings")) return;
-    field(j, "id", v.ID);
-    field(j, "name", v.Name);
-    field(j, "characterRankings", v.CharacterRankings);
-}
-
-void to_json(json& j, const WCLReport& v) {
-    j = json{{"code", v.Code}};
-    putIfSet(j, "title", v.Title);
-    putIfSet(j, "startTime", v.StartTime);
-    putIfSet(j, "endTime", v.EndTime);
-    putIfSet(j, "zone", v.Zone);
-    putIfSet(j, "owner", v.Owner);
-    putIfSet(j, "guild", v.Guild);
-    putIfSet(j, "fights", v.Fights);
-    putIfSet(j, "masterData", v.MasterData);
-}
-void from_json(const json& j, WCLReport& v) {
-    if (!isRecord(j, "WCLReport")) return;
-    field(j, "code", v.Code);
-    field(j, "title", v.Title);
-    field(j, "startTime", v.StartTime);
-    field(j, "endTime", v.EndTime);
-    field(j, "zone", v.Zone);
-    field(j, "owner", v.Owner);
-    field(j, "guild", v.Guild);
-    field(j, "fights", v.Fights);
-    field(j, "masterData", v.MasterData);
-}
-
-void to_json(json& j, const WCLFightSummary& v) {
-    j = json{{"code", v.Code}};
-    putIfSet(j, "title", v.Title);
-    putIfSet(j, "startTime", v.StartTime);
-    putIfSet(j, "endTime", v.EndTime);
-    putIfSet(j, "fights", v.Fights);
-    putIfSet(j, "damageDone", v.DamageDone);
-    putIfSet(j, "healingDone", v.HealingDone);
-    putIfSet(j, "damageTaken", v.DamageTaken);
-    putIfSet(j, "casts", v.Casts);
-    putIfSet(j, "deaths", v.Deaths);
-    putIfSet(j, "masterData", v.MasterData);
-    putIfSet(j, "playerID", v.PlayerID);
-    putIfSet(j, "playerName", v.PlayerName);
-}
-void from_json(const json& j, WCLFightSummary& v) {
-    if (!isRecord(j, "WCLFightSummary")) return;
-    field(j, "code", v.Code);
-    field(j, "title", v.Title);
-    field(j, "startTime", v.StartTime);
-    field(j, "endTime", v.EndTime);
-    field(j, "fights", v.Fights);
-    field(j, "damageDone", v.DamageDone);
-    field(j, "healingDone", v.HealingDone);
-    field(j, "damageTaken", v.DamageTaken);
-    field(j, "casts", v.Casts);
-    field(j, "deaths", v.Deaths);
-    field(j, "masterData", v.MasterData);
-    field(j, "playerID", v.PlayerID);
-    field(j, "playerName", v.PlayerName);
-}
-
-void to_json(json& j, const WCLFightTable& v) {
-    j = json{{"code", v.Code}};
-    putIfSet(j, "title", v.Title);
-    putIfSet(j, "table", v.Table);
-    putIfSet(j, "fights", v.Fights);
-    putIfSet(j, "masterData", v.MasterData);
-}
-void from_json(const json& j, WCLFightTable& v) {
-    if (!isRecord(j, "WCLFightTable")) return;
-    field(j, "code", v.Code);
-    field(j, "title", v.Title);
-    field(j, "table", v.Table);
-    field(j, "fights", v.Fights);
-    field(j, "masterData", v.MasterData);
-}
-
-void to_json(json& j, const WCLFightGraph& v) {
-    j = json{{"code", v.Code}};
-    putIfSet(j, "graph", v.Graph);
-}
-void from_json(const json& j, WCLFightGraph& v) {
-    if (!isRecord(j, "WCLFightGraph")) return;
-    field(j, "code", v.Code);
-    field(j, "graph", v.Graph);
-}
+void to_json(json& j, const WCLHealthResponse& v) { jsonrecord::write(j, v, kHealthResponse); }
+void from_json(const json& j, WCLHealthResponse& v) { jsonrecord::read(j, v, kHealthResponse); }
+void to_json(json& j, const WCLExpansion& v) { jsonrecord::write(j, v, kExpansion); }
+void from_json(const json& j, WCLExpansion& v) { jsonrecord::read(j, v, kExpansion); }
+void to_json(json& j, const WCLEncounter& v) { jsonrecord::write(j, v, kEncounter); }
+void from_json(const json& j, WCLEncounter& v) { jsonrecord::read(j, v, kEncounter); }
+void to_json(json& j, const WCLZone& v) { jsonrecord::write(j, v, kZone); }
+void from_json(const json& j, WCLZone& v) { jsonrecord::read(j, v, kZone); }
+void to_json(json& j, const WCLCharacter& v) { jsonrecord::write(j, v, kCharacter); }
+void from_json(const json& j, WCLCharacter& v) { jsonrecord::read(j, v, kCharacter); }
+void to_json(json& j, const WCLCharacterParses& v) { jsonrecord::write(j, v, kCharacterParses); }
+void from_json(const json& j, WCLCharacterParses& v) { jsonrecord::read(j, v, kCharacterParses); }
+void to_json(json& j, const WCLEncounterRankings& v) { jsonrecord::write(j, v, kEncounterRankings); }
+void from_json(const json& j, WCLEncounterRankings& v) { jsonrecord::read(j, v, kEncounterRankings); }
+void to_json(json& j, const WCLWorldRankings& v) { jsonrecord::write(j, v, kWorldRankings); }
+void from_json(const json& j, WCLWorldRankings& v) { jsonrecord::read(j, v, kWorldRankings); }
+void to_json(json& j, const WCLReport& v) { jsonrecord::write(j, v, kReport); }
+void from_json(const json& j, WCLReport& v) { jsonrecord::read(j, v, kReport); }
+void to_json(json& j, const WCLFightSummary& v) { jsonrecord::write(j, v, kFightSummary); }
+void from_json(const json& j, WCLFightSummary& v) { jsonrecord::read(j, v, kFightSummary); }
+void to_json(json& j, const WCLFightTable& v) { jsonrecord::write(j, v, kFightTable); }
+void from_json(const json& j, WCLFightTable& v) { jsonrecord::read(j, v, kFightTable); }
+void to_json(json& j, const WCLFightGraph& v) { jsonrecord::write(j, v, kFightGraph); }
+void from_json(const json& j, WCLFightGraph& v) { jsonrecord::read(j, v, kFightGraph); }
 
 }  // namespace velmora::cloud

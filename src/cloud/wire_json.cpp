@@ -1,147 +1,134 @@
-#include "cloud/json_read.hpp"
 #include "cloud/wire.hpp"
+#include "core/json_record.hpp"
 
 namespace velmora::cloud {
 
-using jsonread::field;
-using jsonread::isRecord;
+using jsonrecord::describe;
+using jsonrecord::field;
+using jsonrecord::omitEmpty;
 using nlohmann::json;
 
 namespace {
 
-void putIfSet(json& j, const char* key, const std::string& value) {
-    if (!value.empty()) j[key] = value;
-}
-void putIfSet(json& j, const char* key, int64_t value) {
-    if (value != 0) j[key] = value;
-}
+// clang-format off
+constexpr auto kChatMessage = describe<ChatMessage>("ChatMessage",
+    field("role", &ChatMessage::Role),
+    field("content", &ChatMessage::Content));
+
+constexpr auto kSuggestedAction = describe<SuggestedAction>("SuggestedAction",
+    field("character", &SuggestedAction::Character),
+    field("action", &SuggestedAction::Action),
+    field("profit", &SuggestedAction::Profit, omitEmpty));
+
+constexpr auto kChatResponse = describe<ChatResponse>("ChatResponse",
+    field("response", &ChatResponse::Response),
+    field("sources", &ChatResponse::Sources),
+    field("suggestedActions", &ChatResponse::SuggestedActions));
+
+constexpr auto kDeviceAuthResponse = describe<DeviceAuthResponse>("DeviceAuthResponse",
+    field("token", &DeviceAuthResponse::Token),
+    field("user_id", &DeviceAuthResponse::UserID),
+    field("is_anonymous", &DeviceAuthResponse::IsAnonymous));
+
+constexpr auto kUserInfo = describe<UserInfo>("UserInfo",
+    field("id", &UserInfo::ID),
+    field("email", &UserInfo::Email),
+    field("name", &UserInfo::Name),
+    field("picture", &UserInfo::Picture),
+    field("created_at", &UserInfo::CreatedAt));
+
+constexpr auto kPriceSyncItem = describe<PriceSyncItem>("PriceSyncItem",
+    field("itemId", &PriceSyncItem::ItemID),
+    field("price", &PriceSyncItem::Price),
+    field("name", &PriceSyncItem::Name, omitEmpty),
+    field("quantity", &PriceSyncItem::Quantity, omitEmpty));
+
+constexpr auto kPriceSyncRequest = describe<PriceSyncRequest>("PriceSyncRequest",
+    field("realm", &PriceSyncRequest::Realm),
+    field("faction", &PriceSyncRequest::Faction),
+    field("scanTime", &PriceSyncRequest::ScanTime),
+    field("items", &PriceSyncRequest::Items));
+
+constexpr auto kPriceSyncResponse = describe<PriceSyncResponse>("PriceSyncResponse",
+    field("status", &PriceSyncResponse::Status),
+    field("items_received", &PriceSyncResponse::ItemsReceived),
+    field("realm", &PriceSyncResponse::Realm),
+    field("faction", &PriceSyncResponse::Faction));
+
+constexpr auto kProfessionSkill = describe<ProfessionSkill>("ProfessionSkill",
+    field("skill", &ProfessionSkill::Skill),
+    field("maxSkill", &ProfessionSkill::MaxSkill));
+
+constexpr auto kCharacterSyncRequest = describe<CharacterSyncRequest>("CharacterSyncRequest",
+    field("name", &CharacterSyncRequest::Name),
+    field("realm", &CharacterSyncRequest::Realm),
+    field("faction", &CharacterSyncRequest::Faction),
+    field("isMain", &CharacterSyncRequest::IsMain),
+    field("race", &CharacterSyncRequest::Race, omitEmpty),
+    field("class", &CharacterSyncRequest::ClassName, omitEmpty),
+    field("level", &CharacterSyncRequest::Level, omitEmpty),
+    field("gold", &CharacterSyncRequest::Gold, omitEmpty),
+    field("professions", &CharacterSyncRequest::Professions, omitEmpty));
+
+constexpr auto kCharacterSyncResponse = describe<CharacterSyncResponse>("CharacterSyncResponse",
+    field("status", &CharacterSyncResponse::Status),
+    field("characters", &CharacterSyncResponse::Characters));
+
+constexpr auto kCrowdPriceItem = describe<CrowdPriceItem>("CrowdPriceItem",
+    field("item_id", &CrowdPriceItem::ItemID),
+    field("item_name", &CrowdPriceItem::ItemName),
+    field("min_price", &CrowdPriceItem::MinPrice),
+    field("max_price", &CrowdPriceItem::MaxPrice),
+    field("avg_price", &CrowdPriceItem::AvgPrice),
+    field("median_price", &CrowdPriceItem::MedianPrice),
+    field("num_reports", &CrowdPriceItem::NumReports),
+    field("last_updated", &CrowdPriceItem::LastUpdated));
+
+constexpr auto kCrowdPricesResponse = describe<CrowdPricesResponse>("CrowdPricesResponse",
+    field("realm", &CrowdPricesResponse::Realm),
+    field("faction", &CrowdPricesResponse::Faction),
+    field("item_count", &CrowdPricesResponse::ItemCount),
+    field("last_aggregation", &CrowdPricesResponse::LastAggregation),
+    field("items", &CrowdPricesResponse::Items));
+
+constexpr auto kCrowdRealm = describe<CrowdRealm>("CrowdRealm",
+    field("realm", &CrowdRealm::Realm),
+    field("faction", &CrowdRealm::Faction),
+    field("item_count", &CrowdRealm::ItemCount),
+    field("last_updated", &CrowdRealm::LastUpdated));
+
+constexpr auto kQueryLogRequest = describe<QueryLogRequest>("QueryLogRequest",
+    field("question", &QueryLogRequest::Question),
+    field("response", &QueryLogRequest::Response),
+    field("provider", &QueryLogRequest::Provider),
+    field("realm", &QueryLogRequest::Realm, omitEmpty),
+    field("faction", &QueryLogRequest::Faction, omitEmpty),
+    field("totalGold", &QueryLogRequest::TotalGold, omitEmpty),
+    field("responseTimeMs", &QueryLogRequest::ResponseTimeMs, omitEmpty),
+    field("conversationId", &QueryLogRequest::ConversationId, omitEmpty));
+// clang-format on
 
 }  // namespace
 
-void to_json(json& j, const ChatMessage& value) {
-    j = json{{"role", value.Role}, {"content", value.Content}};
-}
-void from_json(const json& j, ChatMessage& value) {
-    if (!isRecord(j, "ChatMessage")) return;
-    field(j, "role", value.Role);
-    field(j, "content", value.Content);
-}
+// Only within this file: a character's professions are written through it.
+void to_json(json& j, const ProfessionSkill& v) { jsonrecord::write(j, v, kProfessionSkill); }
 
-void to_json(json& j, const SuggestedAction& value) {
-    j = json{{"character", value.Character}, {"action", value.Action}};
-    putIfSet(j, "profit", value.Profit);
-}
-void from_json(const json& j, SuggestedAction& value) {
-    if (!isRecord(j, "SuggestedAction")) return;
-    field(j, "character", value.Character);
-    field(j, "action", value.Action);
-    field(j, "profit", value.Profit);
-}
-
-void from_json(const json& j, ChatResponse& value) {
-    if (!isRecord(j, "ChatResponse")) return;
-    field(j, "response", value.Response);
-    field(j, "sources", value.Sources);
-    field(j, "suggestedActions", value.SuggestedActions);
-}
-
-void from_json(const json& j, DeviceAuthResponse& value) {
-    if (!isRecord(j, "DeviceAuthResponse")) return;
-    field(j, "token", value.Token);
-    field(j, "user_id", value.UserID);
-    field(j, "is_anonymous", value.IsAnonymous);
-}
-
-void from_json(const json& j, UserInfo& value) {
-    if (!isRecord(j, "UserInfo")) return;
-    field(j, "id", value.ID);
-    field(j, "email", value.Email);
-    field(j, "name", value.Name);
-    field(j, "picture", value.Picture);
-    field(j, "created_at", value.CreatedAt);
-}
-
-void to_json(json& j, const PriceSyncItem& value) {
-    j = json{{"itemId", value.ItemID}, {"price", value.Price}};
-    putIfSet(j, "name", value.Name);
-    putIfSet(j, "quantity", value.Quantity);
-}
-
-void to_json(json& j, const PriceSyncRequest& value) {
-    j = json{{"realm", value.Realm}, {"faction", value.Faction}, {"scanTime", value.ScanTime}, {"items", value.Items}};
-}
-
-void from_json(const json& j, PriceSyncResponse& value) {
-    if (!isRecord(j, "PriceSyncResponse")) return;
-    field(j, "status", value.Status);
-    field(j, "items_received", value.ItemsReceived);
-    field(j, "realm", value.Realm);
-    field(j, "faction", value.Faction);
-}
-
-void to_json(json& j, const CharacterSyncRequest& value) {
-    j = json{{"name", value.Name}, {"realm", value.Realm}, {"faction", value.Faction}, {"isMain", value.IsMain}};
-    putIfSet(j, "race", value.Race);
-    putIfSet(j, "class", value.ClassName);
-    putIfSet(j, "level", value.Level);
-    putIfSet(j, "gold", value.Gold);
-    if (!value.Professions.empty()) {
-        json professions = json::object();
-        for (const auto& [name, skill] : value.Professions) {
-            professions[name] = json{{"skill", skill.Skill}, {"maxSkill", skill.MaxSkill}};
-        }
-        j["professions"] = std::move(professions);
-    }
-}
-
-void from_json(const json& j, CharacterSyncResponse& value) {
-    if (!isRecord(j, "CharacterSyncResponse")) return;
-    field(j, "status", value.Status);
-    field(j, "characters", value.Characters);
-}
-
-void from_json(const json& j, CrowdPriceItem& value) {
-    if (!isRecord(j, "CrowdPriceItem")) return;
-    field(j, "item_id", value.ItemID);
-    field(j, "item_name", value.ItemName);
-    field(j, "min_price", value.MinPrice);
-    field(j, "max_price", value.MaxPrice);
-    field(j, "avg_price", value.AvgPrice);
-    field(j, "median_price", value.MedianPrice);
-    field(j, "num_reports", value.NumReports);
-    field(j, "last_updated", value.LastUpdated);
-}
-
-void from_json(const json& j, CrowdPricesResponse& value) {
-    if (!isRecord(j, "CrowdPricesResponse")) return;
-    field(j, "realm", value.Realm);
-    field(j, "faction", value.Faction);
-    field(j, "item_count", value.ItemCount);
-    field(j, "last_aggregation", value.LastAggregation);
-    field(j, "items", value.Items);
-}
-
-void to_json(json& j, const CrowdRealm& value) {
-    j = json{{"realm", value.Realm},
-             {"faction", value.Faction},
-             {"item_count", value.ItemCount},
-             {"last_updated", value.LastUpdated}};
-}
-void from_json(const json& j, CrowdRealm& value) {
-    if (!isRecord(j, "CrowdRealm")) return;
-    field(j, "realm", value.Realm);
-    field(j, "faction", value.Faction);
-    field(j, "item_count", value.ItemCount);
-    field(j, "last_updated", value.LastUpdated);
-}
-
-void to_json(json& j, const QueryLogRequest& value) {
-    j = json{{"question", value.Question}, {"response", value.Response}, {"provider", value.Provider}};
-    putIfSet(j, "realm", value.Realm);
-    putIfSet(j, "faction", value.Faction);
-    putIfSet(j, "totalGold", value.TotalGold);
-    putIfSet(j, "responseTimeMs", value.ResponseTimeMs);
-    putIfSet(j, "conversationId", value.ConversationId);
-}
+void to_json(json& j, const ChatMessage& v) { jsonrecord::write(j, v, kChatMessage); }
+void from_json(const json& j, ChatMessage& v) { jsonrecord::read(j, v, kChatMessage); }
+void to_json(json& j, const SuggestedAction& v) { jsonrecord::write(j, v, kSuggestedAction); }
+void from_json(const json& j, SuggestedAction& v) { jsonrecord::read(j, v, kSuggestedAction); }
+void from_json(const json& j, ChatResponse& v) { jsonrecord::read(j, v, kChatResponse); }
+void from_json(const json& j, DeviceAuthResponse& v) { jsonrecord::read(j, v, kDeviceAuthResponse); }
+void from_json(const json& j, UserInfo& v) { jsonrecord::read(j, v, kUserInfo); }
+void to_json(json& j, const PriceSyncItem& v) { jsonrecord::write(j, v, kPriceSyncItem); }
+void to_json(json& j, const PriceSyncRequest& v) { jsonrecord::write(j, v, kPriceSyncRequest); }
+void from_json(const json& j, PriceSyncResponse& v) { jsonrecord::read(j, v, kPriceSyncResponse); }
+void to_json(json& j, const CharacterSyncRequest& v) { jsonrecord::write(j, v, kCharacterSyncRequest); }
+void from_json(const json& j, CharacterSyncResponse& v) { jsonrecord::read(j, v, kCharacterSyncResponse); }
+void from_json(const json& j, CrowdPriceItem& v) { jsonrecord::read(j, v, kCrowdPriceItem); }
+void from_json(const json& j, CrowdPricesResponse& v) { jsonrecord::read(j, v, kCrowdPricesResponse); }
+void to_json(json& j, const CrowdRealm& v) { jsonrecord::write(j, v, kCrowdRealm); }
+void from_json(const json& j, CrowdRealm& v) { jsonrecord::read(j, v, kCrowdRealm); }
+void to_json(json& j, const QueryLogRequest& v) { jsonrecord::write(j, v, kQueryLogRequest); }
 
 }  // namespace velmora::cloud
