@@ -1,13 +1,12 @@
 #include "advisor/cli_assistants.hpp"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "platform/child_process.hpp"
+#include "platform/paths.hpp"
 
 namespace velmora::advisor {
 
@@ -62,7 +61,7 @@ Result<std::string> execute(const Assistant& assistant, std::string_view prompt,
     platform::ChildRun run;
     run.program = *program;
     run.arguments = assistant.arguments(prompt);
-    if (const char* home = std::getenv("HOME"); home && *home) run.workingDirectory = home;
+    if (auto home = platform::homeFolder(); !home.empty()) run.workingDirectory = std::move(home);
     run.deadline = deadline;
     StreamAnswer answer;
     bool tooMuch = false;

@@ -1,13 +1,12 @@
 #include "advisor/install.hpp"
 
-#include <cstdlib>
-
 #include <fmt/format.h>
 
 #include "advisor/cli_assistants.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "platform/child_process.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 
 namespace velmora::advisor {
@@ -42,9 +41,9 @@ InstallResult InstallGeminiCLI(std::chrono::milliseconds timeout) {
             "https://nodejs.org and try again.",
             true);
     }
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return failure("Failed to install Gemini CLI: HOME is not set", false);
-    const std::filesystem::path prefix = std::filesystem::path(home) / ".local";
+    const auto home = platform::homeFolder();
+    if (home.empty()) return failure("Failed to install Gemini CLI: HOME is not set", false);
+    const std::filesystem::path prefix = home / ".local";
 
     log::info("[Install] npm found at {}", npm->string());
     log::info("[Install] Running npm install -g --prefix {} @google/gemini-cli ...", prefix.string());

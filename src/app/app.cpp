@@ -1,7 +1,6 @@
 #include "app/app.hpp"
 
-#include <cstdlib>
-
+#include "app/address_overrides.hpp"
 #include "app/build_config.hpp"
 #include "cloud/callback_server.hpp"
 #include "core/log.hpp"
@@ -11,9 +10,8 @@
 namespace velmora {
 
 std::string ragURLFromEnvironment() {
-    const char* value = std::getenv("RAG_SERVICE_URL");
-    if (value && *value) return value;
-    return std::string(build::cloudURL);
+    auto url = ragServiceURLOverride();
+    return url.empty() ? std::string(build::cloudURL) : url;
 }
 
 App::App(std::string ragURL) : ragURL_(std::move(ragURL)) {}

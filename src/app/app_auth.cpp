@@ -1,10 +1,9 @@
 // Sign-in and device identity: the bound operations and the loopback callback
 // server of the browser sign-in.
 
-#include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
+#include "app/address_overrides.hpp"
 #include "app/app.hpp"
 #include "app/build_config.hpp"
 #include "cloud/callback_server.hpp"
@@ -73,9 +72,8 @@ std::string App::GetDeviceID() {
 }
 
 std::string App::GetAPIURL() {
-    const char* value = std::getenv("API_URL");
-    if (value && *value) return value;
-    return std::string(build::cloudURL);
+    auto url = apiURLOverride();
+    return url.empty() ? std::string(build::cloudURL) : url;
 }
 
 Status App::OpenAuthURL(const std::string& url) {

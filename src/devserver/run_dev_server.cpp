@@ -1,7 +1,6 @@
 #include "devserver/run_dev_server.hpp"
 
-#include <cstdlib>
-
+#include "app/address_overrides.hpp"
 #include "app/app.hpp"
 #include "core/log.hpp"
 #include "devserver/dev_server.hpp"
@@ -10,9 +9,8 @@
 namespace velmora::devserver {
 
 std::string devModeRagURL() {
-    const char* value = std::getenv("RAG_SERVICE_URL");
-    if (value && *value) return value;
-    return "http://localhost:8000";
+    auto url = ragServiceURLOverride();
+    return url.empty() ? std::string("http://localhost:8000") : url;
 }
 
 Status runDevServer(App& app, std::string_view address) {

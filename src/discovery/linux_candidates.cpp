@@ -1,9 +1,10 @@
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "discovery/candidates.hpp"
 #include "discovery/installation.hpp"
+#include "platform/environment.hpp"
+#include "platform/paths.hpp"
 
 namespace velmora::discovery {
 namespace {
@@ -104,8 +105,8 @@ std::vector<fs::path> scan(const SearchRoots& roots, const std::vector<fs::path>
 
 SearchRoots searchRootsFromEnvironment() {
     SearchRoots roots;
-    if (const char* home = std::getenv("HOME"); home && *home) roots.home = home;
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) roots.winePrefix = prefix;
+    roots.home = platform::homeFolder();
+    roots.winePrefix = platform::environmentValue("WINEPREFIX");
     return roots;
 }
 

@@ -1,6 +1,7 @@
 #include "phases/data_folder.hpp"
 
-#include <cstdlib>
+#include "platform/environment.hpp"
+#include "platform/paths.hpp"
 
 namespace velmora::phases {
 
@@ -10,9 +11,7 @@ std::filesystem::path dataFolder(std::string_view appData, std::string_view home
 }
 
 std::filesystem::path dataFolderFromEnvironment() {
-    const char* appData = std::getenv("APPDATA");
-    const char* home = std::getenv("HOME");
-    return dataFolder(appData ? appData : "", home ? home : "");
+    return dataFolder(platform::environmentValue("APPDATA"), platform::homeFolder().string());
 }
 
 }  // namespace velmora::phases
