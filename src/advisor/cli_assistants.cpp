@@ -47,7 +47,8 @@ const Assistant kClaude{"claude", "Claude", "Claude Code CLI not found in PATH o
 const Assistant kGemini{"gemini", "Gemini", "Gemini CLI not found in PATH or WSL", "gemini CLI failed", false,
                         &readGeminiLine, &geminiArguments};
 
-Result<std::string> execute(const Assistant& assistant, std::string_view prompt, std::chrono::milliseconds timeout) {
+Result<std::string> execute(const Assistant& assistant, std::string_view prompt, std::chrono::milliseconds timeout,
+                            std::stop_token cancel) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const auto timedOut = [&] {
         return fail(fmt::format("{} execution timed out after {}", assistant.name, formatDuration(timeout)));
@@ -63,6 +64,7 @@ Result<std::string> execute(const Assistant& assistant, std::string_view prompt,
     run.arguments = assistant.arguments(prompt);
     if (auto home = platform::homeFolder(); !home.empty()) run.workingDirectory = std::move(home);
     run.deadline = deadline;
+    run.cancel = std::move(cancel);
     StreamAnswer answer;
     bool tooMuch = false;
     run.onOutputLine = [&](std::string_view line) {
@@ -82,6 +84,8 @@ Result<std::string> execute(const Assistant& assistant, std::string_view prompt,
     switch (outcome->end) {
         case End::TimedOut:
             return timedOut();
+        case End::Cancelled:
+            return fail(fmt::format("{} execution cancelled", assistant.name));
         case End::LineTooLong:
             return fail("error reading stdout: token too long");
         case End::ReadFailed:
@@ -118,12 +122,14 @@ bool isInstalledInWSL(std::string_view) { return false; }
 bool ClaudeIsInstalled() { return platform::findExecutable("claude").has_value() || isInstalledInWSL("claude"); }
 bool GeminiIsInstalled() { return platform::findExecutable("gemini").has_value() || isInstalledInWSL("gemini"); }
 
-Result<std::string> ClaudeExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout) {
-    return execute(kClaude, prompt, timeout);
+Result<std::string> ClaudeExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout,
+                                             std::stop_token cancel) {
+    return execute(kClaude, prompt, timeout, std::move(cancel));
 }
 
-Result<std::string> GeminiExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout) {
-    return execute(kGemini, prompt, timeout);
+Result<std::string> GeminiExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout,
+                                             std::stop_token cancel) {
+    return execute(kGemini, prompt, timeout, std::move(cancel));
 }
 
 void readClaudeLine(std::string_view line, StreamAnswer& answer) {

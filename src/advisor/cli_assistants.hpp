@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,11 @@ bool GeminiIsInstalled();
 // Always false on this platform, without running anything.
 bool isInstalledInWSL(std::string_view name);
 
-Result<std::string> ClaudeExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout);
-Result<std::string> GeminiExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout);
+// A stop request on `cancel` kills the assistant and ends the call at once.
+Result<std::string> ClaudeExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout,
+                                             std::stop_token cancel = {});
+Result<std::string> GeminiExecuteWithTimeout(std::string_view prompt, std::chrono::milliseconds timeout,
+                                             std::stop_token cancel = {});
 
 // What the output lines of one run amount to so far.
 struct StreamAnswer {

@@ -12,7 +12,7 @@ Executor::Executor(std::shared_ptr<RAGClient> rag, std::shared_ptr<const APIClie
 
 Executor::Snapshot Executor::snapshot() const {
     std::lock_guard lock(mu_);
-    return Snapshot{selected_, rag_, api_, keys_, cliTimeout_};
+    return Snapshot{selected_, rag_, api_, keys_, cliTimeout_, cliCancel_};
 }
 
 void Executor::SetProvider(Provider provider) {
@@ -49,6 +49,11 @@ std::shared_ptr<RAGClient> Executor::ragClient() const {
 void Executor::setCLITimeout(std::chrono::milliseconds timeout) {
     std::lock_guard lock(mu_);
     cliTimeout_ = timeout;
+}
+
+void Executor::setCLICancel(std::stop_token cancel) {
+    std::lock_guard lock(mu_);
+    cliCancel_ = std::move(cancel);
 }
 
 void Executor::retrieveKnowledge(const Snapshot& s, std::string_view question, AccountContext* context,
@@ -139,8 +144,8 @@ ProviderResult<std::string> Executor::run(const Snapshot& s, std::string_view pr
         const bool claude = provider == kClaude;
         if (!(claude ? ClaudeIsInstalled() : GeminiIsInstalled()))
             return providerFail(claude ? "Claude Code CLI not installed" : "Gemini CLI not installed");
-        auto answer = claude ? ClaudeExecuteWithTimeout(prompt, s.cliTimeout)
-                             : GeminiExecuteWithTimeout(prompt, s.cliTimeout);
+        auto answer = claude ? ClaudeExecuteWithTimeout(prompt, s.cliTimeout, s.cliCancel)
+                             : GeminiExecuteWithTimeout(prompt, s.cliTimeout, s.cliCancel);
         if (!answer) return std::unexpected(ProviderError(answer.error()));
         return std::move(*answer);
     }

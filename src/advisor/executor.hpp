@@ -55,6 +55,9 @@ public:
     std::shared_ptr<RAGClient> ragClient() const;
     // How long an assistant may take per question (90 seconds by default).
     void setCLITimeout(std::chrono::milliseconds timeout);
+    // A stop request on `cancel` ends a running assistant at once (the
+    // knowledge and model clients carry their own).
+    void setCLICancel(std::stop_token cancel);
 
 private:
     // What one question uses from start to end.
@@ -64,6 +67,7 @@ private:
         std::shared_ptr<const APIClient> api;
         APIKeyGetter keys;
         std::chrono::milliseconds cliTimeout;
+        std::stop_token cliCancel;
     };
     Snapshot snapshot() const;
     ProviderResult<std::string> run(const Snapshot& s, std::string_view provider, const std::string& prompt,
@@ -78,6 +82,7 @@ private:
     std::shared_ptr<const APIClient> api_;
     APIKeyGetter keys_;
     std::chrono::milliseconds cliTimeout_ = kCLITimeout;
+    std::stop_token cliCancel_;
 };
 
 }  // namespace velmora::advisor

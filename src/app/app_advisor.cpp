@@ -46,6 +46,7 @@ void App::initLLMExecutor() {
             std::make_shared<const advisor::APIClient>(advisor::kModelRequestTimeout, modelHosts_,
                                                        requestStop_.get_token()));
         executor->setCLITimeout(assistantTimeout_);
+        executor->setCLICancel(requestStop_.get_token());
         executor->SetAPIKeyGetter(apiKeyGetter());
         llmExecutor_ = executor;
     }

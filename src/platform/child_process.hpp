@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct ChildRun {
     std::vector<std::string> arguments;  // without the program name
     std::optional<std::filesystem::path> workingDirectory;
     std::chrono::steady_clock::time_point deadline;
+    // A stop request (the program closing) ends the run within a tenth of a
+    // second, as a deadline would.
+    std::stop_token cancel;
     // Each standard output line without its line end (a final unterminated
     // line included). Return false to stop: the child is killed.
     std::function<bool(std::string_view line)> onOutputLine;
@@ -41,6 +45,7 @@ struct ChildOutcome {
         LineTooLong,   // an output line exceeded maxOutputLine
         Stopped,       // onOutputLine asked to stop
         ReadFailed,    // reading a pipe failed (readError says why)
+        Cancelled,     // `cancel` was asked to stop
     };
     End end = End::Exited;
     // Only for End::Exited: 0 is success. Otherwise the text of the failure,

@@ -250,6 +250,11 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
             outcome.end = ChildOutcome::End::TimedOut;
             break;
         }
+        // Checked at every turn; a turn waits at most 100 ms.
+        if (run.cancel.stop_requested()) {
+            outcome.end = ChildOutcome::End::Cancelled;
+            break;
+        }
         if (drainUntil && now >= *drainUntil) break;
 
         pollfd fds[2];

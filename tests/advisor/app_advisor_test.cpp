@@ -200,6 +200,24 @@ TEST_F(AppAdvisorTest, QuittingEndsAPendingAnswerAtOnce) {
     cloud.release();
 }
 
+TEST_F(AppAdvisorTest, QuittingEndsAPendingAssistantAtOnce) {
+    start();
+    cloud.on("POST", "/api/retrieve", FakeReply{.status = 503, .body = "busy"});
+    cloud.on("POST", "/api/chat", FakeReply{.hang = true});
+    const auto started = assistants.file("started");
+    assistants.install("claude", "echo yes > '" + started.string() + "'\nexec /bin/sleep 300");
+    ASSERT_TRUE(app.SetLLMProvider("claude"));
+    auto pending = std::async(std::launch::async, [&] { return app.SendChatMessage("q", {}, "", ""); });
+    for (int i = 0; i < 200 && !std::filesystem::exists(started); ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(std::filesystem::exists(started)) << "the assistant was asked";
+    const auto asked = std::chrono::steady_clock::now();
+    app.cancelRequests();
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the assistant outlived the cancel";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    EXPECT_FALSE(pending.get());
+    cloud.release();
+}
+
 TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {
     start();
     app.setAuthTokenAll("tok");

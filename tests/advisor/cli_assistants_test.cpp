@@ -117,6 +117,30 @@ TEST(CLIAssistants, DeadlineKillsTheAssistantAndEverythingItStarted) {
     EXPECT_TRUE(gone(grandchild));
 }
 
+TEST(CLIAssistants, AStopRequestEndsTheAssistantAtOnce) {
+    FakeAssistants fake;
+    const auto pidFile = fake.file("pid");
+    fake.install("claude", "/bin/sleep 300 &\necho $! > '" + pidFile.string() + "'\nexec /bin/sleep 300");
+    std::stop_source quitting;
+    std::thread quit([&] {
+        std::this_thread::sleep_for(500ms);
+        quitting.request_stop();
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto answer = ClaudeExecuteWithTimeout("p", 60s, quitting.get_token());
+    quit.join();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message(), "claude execution cancelled");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(gone(std::stoi(readFile(pidFile))));
+
+    // Already stopped: nothing waits.
+    fake.install("gemini", "exec /bin/sleep 300");
+    auto late = GeminiExecuteWithTimeout("p", 60s, quitting.get_token());
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().message(), "gemini execution cancelled");
+}
+
 TEST(CLIAssistants, AnAssistantThatLeavesAHelperBehindStillAnswers) {
     FakeAssistants fake;
     const auto pidFile = fake.file("pid");
