@@ -7,35 +7,35 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "core/result.hpp"
+#include "platform/page_buffer.hpp"
 
 namespace velmora::savedvars {
 
 class FileText {
 public:
     FileText() = default;
-    FileText(FileText&& other) noexcept;
-    FileText& operator=(FileText&& other) noexcept;
-    FileText(const FileText&) = delete;
-    FileText& operator=(const FileText&) = delete;
-    ~FileText();
+    FileText(FileText&& other) noexcept : buffer_(std::move(other.buffer_)), size_(std::exchange(other.size_, 0)) {}
+    FileText& operator=(FileText&& other) noexcept {
+        buffer_ = std::move(other.buffer_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
 
-    std::string_view view() const { return {data_, size_}; }
+    std::string_view view() const { return {buffer_.data(), size_}; }
     // Gives the memory of the bytes before `offset` back to the system. They
     // must not be read again: they read as zeros from then on.
     void release(size_t offset);
     // Whether any part has been given back.
-    bool released() const { return released_ > 0; }
+    bool released() const { return buffer_.released() > 0; }
 
 private:
     friend Result<FileText> readFileText(const std::filesystem::path& path, uint64_t maxBytes);
-    bool reserve(size_t capacity);
 
-    char* data_ = nullptr;
+    platform::PageBuffer buffer_;
     size_t size_ = 0;
-    size_t capacity_ = 0;  // bytes mapped
-    size_t released_ = 0;  // bytes given back, a whole number of pages
 };
 
 // The file's bytes; fails with the cause only ("open <path>: No such file or
