@@ -2,37 +2,48 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_record.hpp"
+
 namespace velmora::backup {
+namespace {
 
-void to_json(nlohmann::json& out, const DataFileCopy& copy) {
-    out = {
-        {"id", copy.id},
-        {"time", copy.time},
-        {"size", copy.compressedSize},
-        {"originalSize", copy.originalSize},
-        {"characters", copy.summary.characters},
-        {"scanItems", copy.summary.scanItems},
-        {"scanDays", copy.summary.scanDays},
-        {"wiped", copy.wiped},
-    };
-}
+using jsonrecord::always;
+using jsonrecord::describe;
+using jsonrecord::field;
 
-void to_json(nlohmann::json& out, const WipeReport& report) {
-    out = {
-        {"account", report.account},
-        {"lostCharacters", report.lost.characters},
-        {"lostScanItems", report.lost.scanItems},
-        {"lostScanDays", report.lost.scanDays},
-        {"newestGood", report.newestGood},
-    };
-}
+// The page reads the counts flat, beside the copy's other keys.
+// clang-format off
+constexpr auto kDataFileCopy = describe<DataFileCopy>("DataFileCopy",
+    field("id", &DataFileCopy::id),
+    field("time", &DataFileCopy::time),
+    field("size", &DataFileCopy::compressedSize),
+    field("originalSize", &DataFileCopy::originalSize),
+    field("characters", &DataFileCopy::summary, always, [](const FileSummary& s) { return s.characters; }),
+    field("scanItems", &DataFileCopy::summary, always, [](const FileSummary& s) { return s.scanItems; }),
+    field("scanDays", &DataFileCopy::summary, always, [](const FileSummary& s) { return s.scanDays; }),
+    field("wiped", &DataFileCopy::wiped));
 
-void to_json(nlohmann::json& out, const AccountCopies& account) {
-    out = {{"account", account.account}, {"copies", account.copies}};
-}
+constexpr auto kWipeReport = describe<WipeReport>("WipeReport",
+    field("account", &WipeReport::account),
+    field("lostCharacters", &WipeReport::lost, always, [](const WipeLoss& l) { return l.characters; }),
+    field("lostScanItems", &WipeReport::lost, always, [](const WipeLoss& l) { return l.scanItems; }),
+    field("lostScanDays", &WipeReport::lost, always, [](const WipeLoss& l) { return l.scanDays; }),
+    field("newestGood", &WipeReport::newestGood));
 
-void to_json(nlohmann::json& out, const RestoreOutcome& outcome) {
-    out = {{"restoredId", outcome.restoredId}, {"safetyCopyId", outcome.safetyCopyId}};
-}
+constexpr auto kAccountCopies = describe<AccountCopies>("AccountCopies",
+    field("account", &AccountCopies::account),
+    field("copies", &AccountCopies::copies));
+
+constexpr auto kRestoreOutcome = describe<RestoreOutcome>("RestoreOutcome",
+    field("restoredId", &RestoreOutcome::restoredId),
+    field("safetyCopyId", &RestoreOutcome::safetyCopyId));
+// clang-format on
+
+}  // namespace
+
+void to_json(nlohmann::json& out, const DataFileCopy& copy) { jsonrecord::write(out, copy, kDataFileCopy); }
+void to_json(nlohmann::json& out, const WipeReport& report) { jsonrecord::write(out, report, kWipeReport); }
+void to_json(nlohmann::json& out, const AccountCopies& account) { jsonrecord::write(out, account, kAccountCopies); }
+void to_json(nlohmann::json& out, const RestoreOutcome& outcome) { jsonrecord::write(out, outcome, kRestoreOutcome); }
 
 }  // namespace velmora::backup

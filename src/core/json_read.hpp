@@ -23,7 +23,7 @@ namespace velmora::jsonread {
 using nlohmann::json;
 
 struct DecodeError : std::runtime_error {
-    DecodeError(std::string_view key, const std::string& message) : std::runtime_error(message), key(key) {}
+    DecodeError(std::string_view name, const std::string& message) : std::runtime_error(message), key(name) {}
     std::string key;  // the key (or record name) whose value did not fit
 };
 

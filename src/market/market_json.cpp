@@ -4,80 +4,97 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_record.hpp"
 #include "core/text.hpp"
 
 namespace velmora::market {
 namespace {
 
+using jsonrecord::always;
+using jsonrecord::describe;
+using jsonrecord::field;
 using nlohmann::json;
 
 // Game texts may hold stray bytes; answers carry valid UTF-8 only.
 std::string clean(const std::string& value) { return text::validUtf8(value); }
 
-json bagItem(const model::BagItem& item) {
-    json out{{"id", item.ID}, {"count", item.Count}, {"link", clean(item.Link)}, {"name", clean(item.Name)}};
-    if (item.AuctionPrice && *item.AuctionPrice != 0) out["auctionPrice"] = *item.AuctionPrice;
-    return out;
-}
+double finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+bool hasAuctionPrice(const model::BagItem& item) { return item.AuctionPrice && *item.AuctionPrice != 0; }
+
+// clang-format off
+constexpr auto kBagItem = describe<model::BagItem>("BagItem",
+    field("id", &model::BagItem::ID),
+    field("count", &model::BagItem::Count),
+    field("link", &model::BagItem::Link, always, clean),
+    field("name", &model::BagItem::Name, always, clean),
+    field("auctionPrice", &model::BagItem::AuctionPrice, hasAuctionPrice));
+
+constexpr auto kInventorySearchResult = describe<InventorySearchResult>("InventorySearchResult",
+    field("character", &InventorySearchResult::Character, always, clean),
+    field("location", &InventorySearchResult::Location),
+    field("slot", &InventorySearchResult::Slot),
+    field("item", &InventorySearchResult::Item, always,
+          [](const model::BagItem& item) { return jsonrecord::encode(item, kBagItem); }));
+
+constexpr auto kInventoryItemValuation = describe<InventoryItemValuation>("InventoryItemValuation",
+    field("itemId", &InventoryItemValuation::ItemID),
+    field("name", &InventoryItemValuation::Name, always, clean),
+    field("count", &InventoryItemValuation::Count),
+    field("unitPrice", &InventoryItemValuation::UnitPrice),
+    field("totalValue", &InventoryItemValuation::TotalValue),
+    field("location", &InventoryItemValuation::Location),
+    field("character", &InventoryItemValuation::Character, always, clean));
+
+constexpr auto kInventoryValuation = describe<InventoryValuation>("InventoryValuation",
+    field("character", &InventoryValuation::Character, always, clean),
+    field("bagValue", &InventoryValuation::BagValue),
+    field("bankValue", &InventoryValuation::BankValue),
+    field("totalValue", &InventoryValuation::TotalValue),
+    field("itemCount", &InventoryValuation::ItemCount),
+    field("topItems", &InventoryValuation::TopItems));
+
+constexpr auto kGoldSnapshot = describe<GoldSnapshot>("GoldSnapshot",
+    field("timestamp", &GoldSnapshot::Timestamp),
+    field("gold", &GoldSnapshot::Gold));
+
+constexpr auto kScanHistoryEntry = describe<ScanHistoryEntry>("ScanHistoryEntry",
+    field("date", &ScanHistoryEntry::Date, always, clean),
+    field("itemCount", &ScanHistoryEntry::ItemCount),
+    field("totalValue", &ScanHistoryEntry::TotalValue),
+    field("avgPrice", &ScanHistoryEntry::AvgPrice));
+
+constexpr auto kScanHistoryItem = describe<ScanHistoryItem>("ScanHistoryItem",
+    field("itemId", &ScanHistoryItem::ItemID),
+    field("name", &ScanHistoryItem::Name, always, clean),
+    field("category", &ScanHistoryItem::Category, always, clean),
+    field("quality", &ScanHistoryItem::Quality),
+    field("price", &ScanHistoryItem::Price));
+
+constexpr auto kScanHistoryDetail = describe<ScanHistoryDetail>("ScanHistoryDetail",
+    field("date", &ScanHistoryDetail::Date, always, clean),
+    field("items", &ScanHistoryDetail::Items),
+    field("itemCount", &ScanHistoryDetail::ItemCount),
+    field("totalValue", &ScanHistoryDetail::TotalValue));
+
+constexpr auto kMarketTrend = describe<MarketTrend>("MarketTrend",
+    field("itemId", &MarketTrend::ItemID),
+    field("name", &MarketTrend::Name, always, clean),
+    field("category", &MarketTrend::Category, always, clean),
+    field("oldPrice", &MarketTrend::OldPrice),
+    field("newPrice", &MarketTrend::NewPrice),
+    field("changePercent", &MarketTrend::ChangePercent, always, finite));
+// clang-format on
 
 }  // namespace
 
-void to_json(json& out, const InventorySearchResult& value) {
-    out = {{"character", clean(value.Character)},
-           {"location", value.Location},
-           {"slot", value.Slot},
-           {"item", bagItem(value.Item)}};
-}
-
-void to_json(json& out, const InventoryItemValuation& value) {
-    out = {{"itemId", value.ItemID},         {"name", clean(value.Name)},
-           {"count", value.Count},           {"unitPrice", value.UnitPrice},
-           {"totalValue", value.TotalValue}, {"location", value.Location},
-           {"character", clean(value.Character)}};
-}
-
-void to_json(json& out, const InventoryValuation& value) {
-    out = {{"character", clean(value.Character)},
-           {"bagValue", value.BagValue},
-           {"bankValue", value.BankValue},
-           {"totalValue", value.TotalValue},
-           {"itemCount", value.ItemCount},
-           {"topItems", value.TopItems}};
-}
-
-void to_json(json& out, const GoldSnapshot& value) {
-    out = {{"timestamp", value.Timestamp}, {"gold", value.Gold}};
-}
-
-void to_json(json& out, const ScanHistoryEntry& value) {
-    out = {{"date", clean(value.Date)},
-           {"itemCount", value.ItemCount},
-           {"totalValue", value.TotalValue},
-           {"avgPrice", value.AvgPrice}};
-}
-
-void to_json(json& out, const ScanHistoryItem& value) {
-    out = {{"itemId", value.ItemID},
-           {"name", clean(value.Name)},
-           {"category", clean(value.Category)},
-           {"quality", value.Quality},
-           {"price", value.Price}};
-}
-
-void to_json(json& out, const ScanHistoryDetail& value) {
-    out = {{"date", clean(value.Date)},
-           {"items", value.Items},
-           {"itemCount", value.ItemCount},
-           {"totalValue", value.TotalValue}};
-}
-
-void to_json(json& out, const MarketTrend& value) {
-    out = {{"itemId", value.ItemID},
-           {"name", clean(value.Name)},
-           {"category", clean(value.Category)},
-           {"oldPrice", value.OldPrice},
-           {"newPrice", value.NewPrice},
-           {"changePercent", std::isfinite(value.ChangePercent) ? value.ChangePercent : 0.0}};
-}
+void to_json(json& out, const InventorySearchResult& value) { jsonrecord::write(out, value, kInventorySearchResult); }
+void to_json(json& out, const InventoryItemValuation& value) { jsonrecord::write(out, value, kInventoryItemValuation); }
+void to_json(json& out, const InventoryValuation& value) { jsonrecord::write(out, value, kInventoryValuation); }
+void to_json(json& out, const GoldSnapshot& value) { jsonrecord::write(out, value, kGoldSnapshot); }
+void to_json(json& out, const ScanHistoryEntry& value) { jsonrecord::write(out, value, kScanHistoryEntry); }
+void to_json(json& out, const ScanHistoryItem& value) { jsonrecord::write(out, value, kScanHistoryItem); }
+void to_json(json& out, const ScanHistoryDetail& value) { jsonrecord::write(out, value, kScanHistoryDetail); }
+void to_json(json& out, const MarketTrend& value) { jsonrecord::write(out, value, kMarketTrend); }
 
 }  // namespace velmora::market

@@ -3,20 +3,40 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/json_record.hpp"
 #include "core/text.hpp"
 
 namespace velmora::updater {
 namespace {
 
+using jsonrecord::describe;
+using jsonrecord::field;
+using jsonrecord::omitEmpty;
 using nlohmann::json;
 
-// A missing or null key reads as empty; any other type is a malformed manifest.
-Result<std::string> textField(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::string();
-    if (!it->is_string()) return fail(fmt::format("\"{}\" is not a string", key));
-    return it->get<std::string>();
-}
+// The manifest's texts; its assets are read apart, with messages of their own.
+// clang-format off
+constexpr auto kManifestTexts = describe<Manifest>("manifest",
+    field("version", &Manifest::version),
+    field("releaseNotes", &Manifest::releaseNotes),
+    field("publishedAt", &Manifest::publishedAt));
+
+constexpr auto kUpdateInfo = describe<UpdateInfo>("UpdateInfo",
+    field("available", &UpdateInfo::Available),
+    field("currentVersion", &UpdateInfo::CurrentVersion),
+    field("latestVersion", &UpdateInfo::LatestVersion),
+    field("releaseNotes", &UpdateInfo::ReleaseNotes),
+    field("downloadURL", &UpdateInfo::DownloadURL),
+    field("publishedAt", &UpdateInfo::PublishedAt),
+    // Only a packaged copy says so; the usual record keeps its six keys.
+    field("installedByPackageManager", &UpdateInfo::InstalledByPackageManager, omitEmpty));
+
+constexpr auto kUpdateProgress = describe<UpdateProgress>("UpdateProgress",
+    field("stage", &UpdateProgress::Stage),
+    field("percent", &UpdateProgress::Percent),
+    field("message", &UpdateProgress::Message),
+    field("error", &UpdateProgress::Error, omitEmpty));
+// clang-format on
 
 }  // namespace
 
@@ -26,15 +46,11 @@ Result<Manifest> parseManifest(std::string_view text) {
     if (!document.is_object()) return fail("manifest is not a JSON object");
 
     Manifest manifest;
-    auto version = textField(document, "version");
-    if (!version) return fail(version.error());
-    auto notes = textField(document, "releaseNotes");
-    if (!notes) return fail(notes.error());
-    auto published = textField(document, "publishedAt");
-    if (!published) return fail(published.error());
-    manifest.version = std::move(*version);
-    manifest.releaseNotes = std::move(*notes);
-    manifest.publishedAt = std::move(*published);
+    try {
+        jsonrecord::read(document, manifest, kManifestTexts);
+    } catch (const jsonread::DecodeError& e) {
+        return fail(fmt::format("\"{}\" is not a string", e.key));
+    }
 
     if (auto assets = document.find("assets"); assets != document.end() && !assets->is_null()) {
         if (!assets->is_object()) return fail("\"assets\" is not an object");
@@ -46,20 +62,9 @@ Result<Manifest> parseManifest(std::string_view text) {
     return manifest;
 }
 
-void to_json(json& out, const UpdateInfo& info) {
-    out = {
-        {"available", info.Available},         {"currentVersion", info.CurrentVersion},
-        {"latestVersion", info.LatestVersion}, {"releaseNotes", info.ReleaseNotes},
-        {"downloadURL", info.DownloadURL},     {"publishedAt", info.PublishedAt},
-    };
-    // Only a packaged copy says so; the usual record keeps its six keys.
-    if (info.InstalledByPackageManager) out["installedByPackageManager"] = true;
-}
+void to_json(json& out, const UpdateInfo& info) { jsonrecord::write(out, info, kUpdateInfo); }
 
-void to_json(json& out, const UpdateProgress& progress) {
-    out = {{"stage", progress.Stage}, {"percent", progress.Percent}, {"message", progress.Message}};
-    if (!progress.Error.empty()) out["error"] = progress.Error;
-}
+void to_json(json& out, const UpdateProgress& progress) { jsonrecord::write(out, progress, kUpdateProgress); }
 
 std::string toJson(const UpdateInfo& info) {
     return json(info).dump(-1, ' ', false, json::error_handler_t::replace);
