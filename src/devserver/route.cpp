@@ -94,36 +94,44 @@ ArgumentReader bodyTexts(std::vector<std::string> keys) {
     };
 }
 
-Handler bound(std::string name, ArgumentReader args, int errorStatus) {
-    return [name = std::move(name), args = std::move(args), errorStatus](const Backend& backend, const Call& call) {
+BoundHandler serving(std::vector<std::string> operations, Handler handler) {
+    return {std::move(operations), std::move(handler)};
+}
+
+BoundHandler bound(std::string name, ArgumentReader args, int errorStatus) {
+    Handler run = [name, args = std::move(args), errorStatus](const Backend& backend, const Call& call) {
         auto result = callBound(backend, name, args, call);
         if (!result) return Answer::error(errorStatus, result.error().message());
         return Answer::json(*result);
     };
+    return serving({std::move(name)}, std::move(run));
 }
 
-Handler boundField(std::string name, std::string key, ArgumentReader args, int errorStatus) {
-    return [name = std::move(name), key = std::move(key), args = std::move(args), errorStatus](
-               const Backend& backend, const Call& call) {
+BoundHandler boundField(std::string name, std::string key, ArgumentReader args, int errorStatus) {
+    Handler run = [name, key = std::move(key), args = std::move(args), errorStatus](const Backend& backend,
+                                                                                    const Call& call) {
         auto result = callBound(backend, name, args, call);
         if (!result) return Answer::error(errorStatus, result.error().message());
         return Answer::json(nlohmann::json{{key, std::move(*result)}});
     };
+    return serving({std::move(name)}, std::move(run));
 }
 
-Handler boundOkIgnoringFailure(std::string name, ArgumentReader args) {
-    return [name = std::move(name), args = std::move(args)](const Backend& backend, const Call& call) {
+BoundHandler boundOkIgnoringFailure(std::string name, ArgumentReader args) {
+    Handler run = [name, args = std::move(args)](const Backend& backend, const Call& call) {
         (void)callBound(backend, name, args, call);
         return Answer::ok();
     };
+    return serving({std::move(name)}, std::move(run));
 }
 
-Handler boundOk(std::string name, ArgumentReader args, int errorStatus) {
-    return [name = std::move(name), args = std::move(args), errorStatus](const Backend& backend, const Call& call) {
+BoundHandler boundOk(std::string name, ArgumentReader args, int errorStatus) {
+    Handler run = [name, args = std::move(args), errorStatus](const Backend& backend, const Call& call) {
         auto result = callBound(backend, name, args, call);
         if (!result) return Answer::error(errorStatus, result.error().message());
         return Answer::ok();
     };
+    return serving({std::move(name)}, std::move(run));
 }
 
 }  // namespace velmora::devserver

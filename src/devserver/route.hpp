@@ -74,15 +74,27 @@ struct Backend {
 
 using Handler = std::function<Answer(const Backend&, const Call&)>;
 
+// A handler together with the bound operations it runs, so that the route
+// table can be checked against the binding table.
+struct BoundHandler {
+    std::vector<std::string> operations;
+    Handler handler;
+
+    Answer operator()(const Backend& backend, const Call& call) const { return handler(backend, call); }
+};
+
+// A handler of the route's own that runs the bound `operations`.
+BoundHandler serving(std::vector<std::string> operations, Handler handler);
+
 // A route that runs the bound operation `name` with the arguments `args`
 // reads from the request (none when empty) and answers its result as JSON,
 // or its error text with `errorStatus`.
 using ArgumentReader = std::function<nlohmann::json(const Call&)>;
-Handler bound(std::string name, ArgumentReader args = {}, int errorStatus = 500);
+BoundHandler bound(std::string name, ArgumentReader args = {}, int errorStatus = 500);
 // The same, answering the result as the one member `key` of an object.
-Handler boundField(std::string name, std::string key, ArgumentReader args = {}, int errorStatus = 500);
+BoundHandler boundField(std::string name, std::string key, ArgumentReader args = {}, int errorStatus = 500);
 // Runs the operation and answers {"ok":true} whatever it reports.
-Handler boundOkIgnoringFailure(std::string name, ArgumentReader args = {});
+BoundHandler boundOkIgnoringFailure(std::string name, ArgumentReader args = {});
 
 // Argument readers for the usual shapes.
 ArgumentReader constant(nlohmann::json args);
@@ -92,7 +104,7 @@ ArgumentReader queryTexts(std::vector<std::string> keys);
 ArgumentReader bodyTexts(std::vector<std::string> keys);
 
 // The same, answering {"ok":true} on success.
-Handler boundOk(std::string name, ArgumentReader args = {}, int errorStatus = 500);
+BoundHandler boundOk(std::string name, ArgumentReader args = {}, int errorStatus = 500);
 
 // Decimal integer as Go's Atoi reads it (optional sign, digits only).
 bool parseInteger(std::string_view text, int64_t& value);

@@ -18,13 +18,30 @@ bool accepts(Methods methods, std::string_view method) {
 }  // namespace
 
 RouteTable& RouteTable::add(std::string path, Methods methods, Handler handler) {
-    routes_.push_back({std::move(path), false, methods, std::move(handler)});
+    return add(std::move(path), methods, BoundHandler{{}, std::move(handler)});
+}
+
+RouteTable& RouteTable::add(std::string path, Methods methods, BoundHandler entry) {
+    routes_.push_back(
+        {std::move(path), false, methods, std::move(entry.handler), std::move(entry.operations)});
     return *this;
 }
 
 RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, Handler handler) {
-    routes_.push_back({std::move(prefix), true, methods, std::move(handler)});
+    return addPrefix(std::move(prefix), methods, BoundHandler{{}, std::move(handler)});
+}
+
+RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, BoundHandler entry) {
+    routes_.push_back(
+        {std::move(prefix), true, methods, std::move(entry.handler), std::move(entry.operations)});
     return *this;
+}
+
+std::vector<RouteTable::Served> RouteTable::served() const {
+    std::vector<Served> out;
+    out.reserve(routes_.size());
+    for (const auto& route : routes_) out.push_back({route.path, route.operations});
+    return out;
 }
 
 RouteTable::Lookup RouteTable::find(std::string_view path, std::string_view method) const {

@@ -18,9 +18,20 @@ enum class Methods {
 
 class RouteTable {
 public:
+    // A plain Handler runs no bound operation (health, the event stream); a
+    // BoundHandler names those it runs.
     RouteTable& add(std::string path, Methods methods, Handler handler);
+    RouteTable& add(std::string path, Methods methods, BoundHandler entry);
     // Serves every path that starts with `prefix`.
     RouteTable& addPrefix(std::string prefix, Methods methods, Handler handler);
+    RouteTable& addPrefix(std::string prefix, Methods methods, BoundHandler entry);
+
+    struct Served {
+        std::string path;
+        std::vector<std::string> operations;  // empty for a route of the server's own
+    };
+    // Every route's path with the bound operations it runs, in table order.
+    std::vector<Served> served() const;
 
     enum class Outcome { Found, NoSuchPath, MethodNotAllowed };
     struct Lookup {
@@ -35,6 +46,7 @@ private:
         bool prefix = false;
         Methods methods = Methods::Any;
         Handler handler;
+        std::vector<std::string> operations;
     };
     std::vector<Route> routes_;
 };

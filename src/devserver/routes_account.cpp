@@ -29,13 +29,14 @@ void addAccountRoutes(RouteTable& routes) {
         .add("/api/detect-all-wow-installations", Methods::Any, bound("DetectAllWoWInstallations"))
         .add("/api/wow-path", Methods::Post, boundOkIgnoringFailure("SetWoWPath", bodyTexts({"path"})))
         .add("/api/wow-path", Methods::NotPost, boundField("GetWoWPath", "path"))
-        .add("/api/account-data", Methods::Any, accountData)
+        .add("/api/account-data", Methods::Any, serving({"GetAccountData"}, accountData))
         .add("/api/detected-accounts", Methods::Any, bound("GetDetectedAccounts"))
         .add("/api/main-character", Methods::Post, boundOk("SetMainCharacter", bodyTexts({"charKey"})))
         .add("/api/main-character", Methods::NotPost, boundField("GetMainCharacter", "charKey"))
         .add("/api/data-file-copies", Methods::Any, bound("ListDataFileCopies"))
         .add("/api/restore-data-file-copy", Methods::Post, bound("RestoreDataFileCopy", bodyTexts({"account", "copyId"})))
-        .add("/api/data-file-copy-budget", Methods::Post, setDataFileCopyBudget)
+        .add("/api/data-file-copy-budget", Methods::Post,
+             serving({"SetDataFileCopyBudget"}, setDataFileCopyBudget))
         .add("/api/data-file-copy-budget", Methods::NotPost, boundField("GetDataFileCopyBudget", "megabytes"));
 }
 

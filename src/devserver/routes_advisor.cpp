@@ -39,7 +39,7 @@ void addAdvisorRoutes(RouteTable& routes) {
         .add("/api/rag-url", Methods::Post, boundOkIgnoringFailure("SetRAGServiceURL", bodyTexts({"url"})))
         .add("/api/rag-url", Methods::NotPost, boundField("GetRAGServiceURL", "url"))
         .add("/api/current-provider", Methods::Any, boundField("GetCurrentProvider", "provider"))
-        .add("/api/chat-sessions", Methods::Post, createSession)
+        .add("/api/chat-sessions", Methods::Post, serving({"CreateChatSession"}, createSession))
         .add("/api/chat-sessions", Methods::NotPost, bound("GetChatSessions"))
         .add("/api/chat-messages", Methods::Post,
              boundOk("SaveChatMessage", bodyTexts({"sessionId", "role", "content", "provider"})))

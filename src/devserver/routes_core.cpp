@@ -38,8 +38,8 @@ void addCoreRoutes(RouteTable& routes) {
         .add("/api/auth-state", Methods::Any, bound("GetAuthState"))
         .add("/api/device-id", Methods::Any, boundField("GetDeviceID", "deviceId"))
         .add("/api/sync-status", Methods::Any, bound("GetSyncStatus"))
-        .add("/api/trigger-sync", Methods::Post, triggerSync)
-        .add("/api/start-with-session", Methods::Post, setStartWithSession)
+        .add("/api/trigger-sync", Methods::Post, serving({"TriggerCloudSync"}, triggerSync))
+        .add("/api/start-with-session", Methods::Post, serving({"SetStartWithSession"}, setStartWithSession))
         .add("/api/start-with-session", Methods::NotPost, boundField("GetStartWithSession", "enabled"));
 }
 

@@ -72,12 +72,14 @@ void addRaidLogRoutes(RouteTable& routes) {
     routes.add("/api/wcl/health", Methods::Any, bound("WCLCheckHealth"))
         .add("/api/wcl/zones", Methods::Any,
              bound("WCLGetZones", [](const Call& call) { return json::array({call.queryInteger("expansionId")}); }))
-        .add("/api/wcl/character/parses", Methods::Any, characterParses)
-        .add("/api/wcl/character/encounter", Methods::Any, encounterRankings);
+        .add("/api/wcl/character/parses", Methods::Any, serving({"WCLGetCharacterParses"}, characterParses))
+        .add("/api/wcl/character/encounter", Methods::Any,
+             serving({"WCLGetEncounterRankings"}, encounterRankings));
     routes.addPrefix(std::string(reportPrefix), Methods::Any,
-                     reportRoute({{"summary", fightSummary},
-                                  {"table", fightData("WCLGetFightTable", "table")},
-                                  {"graph", fightData("WCLGetFightGraph", "graph")}}));
+                     serving({"WCLGetFightSummary", "WCLGetFightTable", "WCLGetFightGraph"},
+                             reportRoute({{"summary", fightSummary},
+                                          {"table", fightData("WCLGetFightTable", "table")},
+                                          {"graph", fightData("WCLGetFightGraph", "graph")}})));
 }
 
 }  // namespace velmora::devserver
