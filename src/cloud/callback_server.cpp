@@ -1,11 +1,7 @@
 #include "cloud/callback_server.hpp"
 
-#include <sys/socket.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
@@ -13,6 +9,7 @@
 
 #include "cloud/sign_in.hpp"
 #include "core/log.hpp"
+#include "platform/listening_socket.hpp"
 
 namespace velmora::cloud {
 
@@ -40,12 +37,8 @@ CallbackServer::CallbackServer(Handler handler) : impl_(std::make_unique<Impl>()
     impl_->http.Delete(path, route);
     impl_->http.Patch(path, route);
     impl_->http.Options(path, route);
-    // Address reuse for a quick restart, but no SO_REUSEPORT: a second
-    // listener on the same port must fail rather than share the callbacks.
-    impl_->http.set_socket_options([](int sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // A second listener on the same port must fail rather than share the callbacks.
+    impl_->http.set_socket_options(platform::allowQuickRebind);
 }
 
 CallbackServer::~CallbackServer() { shutdown(); }
@@ -53,7 +46,7 @@ CallbackServer::~CallbackServer() { shutdown(); }
 Status CallbackServer::start(std::string_view host, uint16_t port) {
     if (impl_->serving.load()) return fail("callback server already started");
     const std::string hostText(host);
-    errno = 0;
+    platform::clearSocketError();
     int bound = 0;
     if (port == 0) {
         bound = impl_->http.bind_to_any_port(hostText);
@@ -61,9 +54,9 @@ Status CallbackServer::start(std::string_view host, uint16_t port) {
         bound = impl_->http.bind_to_port(hostText, port) ? port : -1;
     }
     if (bound <= 0) {
-        const int cause = errno;
+        const std::string cause = platform::socketErrorText();
         return fail(fmt::format("listen tcp {}:{}: bind: {}", host, port,
-                                cause ? std::strerror(cause) : "cannot open the listener"));
+                                cause.empty() ? "cannot open the listener" : cause));
     }
     impl_->port = static_cast<uint16_t>(bound);
     impl_->serving.store(true);

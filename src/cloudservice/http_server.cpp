@@ -1,13 +1,8 @@
 #include "cloudservice/http_server.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include <fmt/format.h>
 #include <httplib.h>
@@ -16,6 +11,8 @@
 #include "cloudservice/service.hpp"
 #include "cloudservice/web.hpp"
 #include "core/log.hpp"
+#include "net/haltable_server.hpp"
+#include "platform/listening_socket.hpp"
 
 namespace velmora::cloudservice {
 namespace {
@@ -25,18 +22,6 @@ using Clock = std::chrono::steady_clock;
 // When the request on this thread began; the library serves one request per
 // thread at a time.
 thread_local Clock::time_point requestStart{};
-
-class StoppableServer final : public httplib::Server {
-public:
-    // Closes the listener whether or not serving has begun, so a stop that
-    // races with the start is never lost.
-    void halt() {
-        auto sock = svr_sock_.exchange(INVALID_SOCKET);
-        if (sock == INVALID_SOCKET) return;
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-    }
-};
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -93,7 +78,7 @@ std::string clientAddress(const httplib::Request& req, bool trustForwardedFor) {
 struct HttpServer::Impl {
     Service& service;
     const Config& config;
-    StoppableServer http;
+    net::HaltableServer http;
     std::atomic<bool> stopped{false};
 
     Impl(Service& s, const Config& c) : service(s), config(c) {
@@ -108,10 +93,7 @@ struct HttpServer::Impl {
         // answer on a kept-alive connection waits for a delayed ACK.
         http.set_tcp_nodelay(true);
         http.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-        http.set_socket_options([](int sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
+        http.set_socket_options(platform::allowQuickRebind);
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
             requestStart = Clock::now();
             return httplib::Server::HandlerResponse::Unhandled;
@@ -175,13 +157,13 @@ HttpServer::~HttpServer() { stop(); }
 Result<int> HttpServer::bind() {
     const std::string host = impl_->config.host();
     int port = impl_->config.port();
-    errno = 0;
+    platform::clearSocketError();
     const bool bound =
         port == 0 ? (port = impl_->http.bind_to_any_port(host)) > 0 : impl_->http.bind_to_port(host, port);
     if (bound) return port;
-    const int cause = errno;
+    const std::string cause = platform::socketErrorText();
     return fail(fmt::format("listen tcp {}: {}", impl_->config.listen,
-                            cause ? std::strerror(cause) : "cannot bind the address"));
+                            cause.empty() ? "cannot bind the address" : cause));
 }
 
 Status HttpServer::serve() {

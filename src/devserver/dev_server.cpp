@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <exception>
 
 #include <httplib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/app.hpp"
 #include "app/bindings.hpp"
 #include "core/log.hpp"
 #include "devserver/connection_threads.hpp"
 #include "devserver/static_files.hpp"
+#include "net/haltable_server.hpp"
+#include "platform/listening_socket.hpp"
 
 namespace velmora::devserver {
 namespace {
@@ -26,18 +24,6 @@ constexpr size_t maxConnectionThreads = 64;
 constexpr std::chrono::milliseconds streamTick{200};
 constexpr std::string_view dataUpdatedEvent = "event: data-updated\ndata: {}\n\n";
 constexpr std::string_view plainText = "text/plain; charset=utf-8";
-
-class LoopbackServer final : public httplib::Server {
-public:
-    // Closes the listener whether or not serving has begun, so a stop that
-    // races with the start is never lost.
-    void halt() {
-        auto sock = svr_sock_.exchange(INVALID_SOCKET);
-        if (sock == INVALID_SOCKET) return;
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-    }
-};
 
 // Bytes of an answer handed to the socket per call.
 constexpr size_t sharedSlice = size_t{1} << 20;
@@ -118,7 +104,7 @@ struct DevServer::Impl {
     Bindings bindings;
     Backend backend{app, bindings};
     RouteTable routes;
-    LoopbackServer server;
+    net::HaltableServer server;
 
     Impl(App& a, RouteTable r) : app(a), bindings(a), routes(std::move(r)) {
         server.new_task_queue = [] { return new ConnectionThreads(maxConnectionThreads); };
@@ -230,13 +216,13 @@ DevServer::~DevServer() { stop(); }
 Result<int> DevServer::bind(const ListenAddress& address) {
     auto& server = impl_->server;
     int port = address.port;
-    errno = 0;
+    platform::clearSocketError();
     bool bound = port == 0 ? (port = server.bind_to_any_port(address.host)) > 0
                            : server.bind_to_port(address.host, port);
     if (bound) return port;
-    int cause = errno;
+    const std::string cause = platform::socketErrorText();
     return fail(fmt::format("listen tcp {}:{}: {}", address.host, address.port,
-                            cause ? std::strerror(cause) : "cannot bind the address"));
+                            cause.empty() ? "cannot bind the address" : cause));
 }
 
 Status DevServer::serve() {
