@@ -1,22 +1,15 @@
 #include "core/log.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/local_time.hpp"
+#include "platform/log_output.hpp"
 
 namespace velmora::log {
 namespace {
 
 std::mutex mutex;
-int fileFd = -1;
 Sink testSink = nullptr;
 void* testSinkUser = nullptr;
 
@@ -27,12 +20,10 @@ std::string stamp() {
     return buffer;
 }
 
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
+// Never destroyed: a line logged while the process ends still finds it.
+platform::LogFile& logFile() {
+    static auto* file = new platform::LogFile();
+    return *file;
 }
 
 }  // namespace
@@ -41,20 +32,17 @@ void setUp(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     auto path = folder / "velmora-debug.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
-    if (fd < 0) {
-        auto failure = folder / "velmora-error.txt";
-        int efd = ::open(failure.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (efd >= 0) {
-            writeAll(efd, fmt::format("Log error: open {}: {}", path.string(), std::strerror(errno)));
-            ::close(efd);
-        }
+    std::string reason;
+    auto file = platform::LogFile::create(path, reason);
+    if (!file.valid()) {
+        std::string ignored;
+        platform::LogFile::create(folder / "velmora-error.txt", ignored)
+            .write(fmt::format("Log error: open {}: {}", path.string(), reason));
         return;
     }
     {
         std::lock_guard lock(mutex);
-        if (fileFd >= 0) ::close(fileFd);
-        fileFd = fd;
+        logFile() = std::move(file);
     }
     line("=== Velmora init() called ===");
     info("Log file: {}", path.string());
@@ -66,8 +54,8 @@ void line(std::string_view message) {
     text.append(message);
     if (text.back() != '\n') text.push_back('\n');
     std::lock_guard lock(mutex);
-    if (fileFd >= 0) writeAll(fileFd, text);
-    writeAll(STDERR_FILENO, text);
+    logFile().write(text);
+    platform::writeToStandardError(text);
     if (testSink) testSink(message, testSinkUser);
 }
 
