@@ -1,6 +1,7 @@
 #include "backup/game_activity.hpp"
 
-#include <sys/stat.h>
+#include <chrono>
+#include <system_error>
 
 #include "platform/game_processes.hpp"
 
@@ -12,9 +13,11 @@ std::string SystemGameActivity::runningGame() const {
 }
 
 std::optional<int64_t> SystemGameActivity::lastChange(const std::filesystem::path& file) const {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<int64_t>(info.st_mtim.tv_sec);
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    const auto sinceEpoch = std::chrono::file_clock::to_sys(changed).time_since_epoch();
+    return static_cast<int64_t>(std::chrono::floor<std::chrono::seconds>(sinceEpoch).count());
 }
 
 }  // namespace velmora::backup
