@@ -1,7 +1,5 @@
 #include "store/database.hpp"
 
-#include <sys/stat.h>
-
 #include "platform/errno_error.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
