@@ -5,6 +5,7 @@
 
 #include "platform/local_time.hpp"
 #include "platform/log_output.hpp"
+#include "platform/system_name.hpp"
 
 namespace velmora::log {
 namespace {
@@ -46,7 +47,7 @@ void setUp(const std::filesystem::path& folder) {
     }
     line("=== Velmora init() called ===");
     info("Log file: {}", path.string());
-    info("OS: {}, Arch: {}", "linux", "amd64");
+    info("OS: {}, Arch: {}", platform::kSystemName, platform::kProcessorName);
 }
 
 void line(std::string_view message) {

@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "net/http_client.hpp"
+#include "platform/system_name.hpp"
 #include "updater/install_kind.hpp"
 #include "updater/minisign.hpp"
 #include "updater/replace.hpp"
@@ -59,25 +60,7 @@ Result<std::string> fetchSmall(const std::string& url, std::chrono::milliseconds
 
 }  // namespace
 
-std::string platformAssetKey() {
-#if defined(__linux__)
-    constexpr std::string_view os = "linux";
-#elif defined(_WIN32)
-    constexpr std::string_view os = "windows";
-#elif defined(__APPLE__)
-    constexpr std::string_view os = "darwin";
-#else
-    constexpr std::string_view os = "unknown";
-#endif
-#if defined(__x86_64__) || defined(_M_X64)
-    constexpr std::string_view arch = "amd64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    constexpr std::string_view arch = "arm64";
-#else
-    constexpr std::string_view arch = "unknown";
-#endif
-    return fmt::format("{}-{}", os, arch);
-}
+std::string platformAssetKey() { return fmt::format("{}-{}", platform::kSystemName, platform::kProcessorName); }
 
 Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
     constexpr std::string_view suffix = "/manifest.json";
