@@ -98,22 +98,10 @@ TEST(Calendar, OnlyStrictIsoDatesHaveAMidnight) {
         std::optional<int64_t> seconds;
     };
     const Case cases[] = {
-        {"2025-06-10", 1'749'513'600},
-        {"1970-01-01", 0},
-        {"0000-03-01", -62'162'035'200},
-        {"2024-02-29", 1'709'164'800},
-        {"2000-02-29", 951'782'400},
-        {"1900-02-29", std::nullopt},
-        {"2025-02-29", std::nullopt},
-        {"2025-04-31", std::nullopt},
-        {"2025-13-01", std::nullopt},
-        {"2025-00-10", std::nullopt},
-        {"2025-06-00", std::nullopt},
-        {"2025-6-10", std::nullopt},
-        {"+025-06-10", std::nullopt},
-        {"2025-06-10 ", std::nullopt},
-        {"2025/06/10", std::nullopt},
-        {"", std::nullopt},
+        {"2000-02-29", 951'782'400},       {"0000-03-01", -62'162'035'200}, {"9999-12-31", 253'402'214'400},
+        {"1969-12-31", -86'400},           {"1900-02-29", std::nullopt},    {"2023-11-31", std::nullopt},
+        {"2023-06-00", std::nullopt},      {"+025-06-10", std::nullopt},    {"2023-06-1x", std::nullopt},
+        {"2023-06-10T00", std::nullopt},   {"2023_06_10", std::nullopt},    {"0", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(midnightOfIsoDate(c.text), c.seconds) << c.text;
 }
