@@ -94,7 +94,8 @@ struct HttpServer::Impl {
         http.set_tcp_nodelay(true);
         http.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
         http.set_socket_options(platform::allowQuickRebind);
-        http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            net::HaltableServer::refuseCompression(req);
             requestStart = Clock::now();
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -132,20 +133,11 @@ struct HttpServer::Impl {
         request.body = req.body;
         request.clientAddress = clientAddress(req, config.trustForwardedFor);
 
-        Reply reply = service.handle(request);
+        const Reply reply = service.handle(request);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
         if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
-        if (reply.body.empty()) return;
-        if (reply.status < 200 || reply.status >= 300) return res.set_content(reply.body, reply.contentType);
-        // A sized content provider is never compressed: the HTTP library would
-        // answer any "Accept-Encoding: br" at brotli's slowest setting, seconds of
-        // CPU per large answer that any caller could ask for.
-        auto body = std::make_shared<const std::string>(std::move(reply.body));
-        res.set_content_provider(body->size(), reply.contentType,
-                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     return sink.write(body->data() + offset, std::min(length, body->size() - offset));
-                                 });
+        if (!reply.body.empty()) res.set_content(reply.body, reply.contentType);
     }
 };
 

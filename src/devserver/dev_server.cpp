@@ -25,46 +25,28 @@ constexpr std::chrono::milliseconds streamTick{200};
 constexpr std::string_view dataUpdatedEvent = "event: data-updated\ndata: {}\n\n";
 constexpr std::string_view plainText = "text/plain; charset=utf-8";
 
-// Bytes of an answer handed to the socket per call.
+// Bytes of a shared answer handed to the socket per call.
 constexpr size_t sharedSlice = size_t{1} << 20;
-
-// Every body goes out through a sized content provider, which the HTTP
-// library never compresses: for a body it holds it would answer a browser's
-// "Accept-Encoding: br" at brotli's slowest setting (6.7 s for a 3 MB scan
-// detail), and on loopback compression gains nothing. `bytes` stays valid
-// while `owner` lives; `trailer` is sent after it.
-void sendBytes(httplib::Response& res, std::string_view bytes, std::shared_ptr<const void> owner,
-               const std::string& contentType, std::string_view trailer = {}) {
-    const size_t length = bytes.size() + trailer.size();
-    res.set_content_provider(length, contentType,
-                             [bytes, trailer, owner = std::move(owner)](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset >= bytes.size()) {
-                                     auto rest = trailer.substr(offset - bytes.size());
-                                     return sink.write(rest.data(), rest.size());
-                                 }
-                                 return sink.write(bytes.data() + offset, std::min(sharedSlice, bytes.size() - offset));
-                             });
-}
 
 void write(httplib::Response& res, Answer&& answer) {
     res.status = answer.status;
     if (answer.sharedBody) {
-        // Written straight from the shared text, which the provider keeps alive.
-        std::string_view text = *answer.sharedBody;
-        sendBytes(res, text, std::move(answer.sharedBody), answer.contentType, "\n");
+        // Written straight from the shared text; the provider keeps it alive
+        // until the response is gone.
+        auto text = std::move(answer.sharedBody);
+        const size_t length = text->size() + 1;
+        res.set_content_provider(length, answer.contentType,
+                                 [text](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= text->size()) return sink.write("\n", 1);
+                                     return sink.write(text->data() + offset,
+                                                       std::min(sharedSlice, text->size() - offset));
+                                 });
         return;
     }
     if (answer.body.empty() && answer.contentType.empty()) return;
-    // Errors are short, never compressed, and read by the error handler.
-    if (answer.body.empty() || answer.status < 200 || answer.status >= 300) {
-        res.set_content(std::string(), answer.contentType);
-        res.body = std::move(answer.body);
-        return;
-    }
     // Moved, not copied: an answer's text can be large.
-    auto body = std::make_shared<const std::string>(std::move(answer.body));
-    std::string_view text = *body;
-    sendBytes(res, text, std::move(body), answer.contentType);
+    res.set_content(std::string(), answer.contentType);
+    res.body = std::move(answer.body);
 }
 
 Call toCall(const httplib::Request& req) {
@@ -115,6 +97,7 @@ struct DevServer::Impl {
         server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(100);
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            net::HaltableServer::refuseCompression(req);
             return guard(req, res);
         });
         auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
@@ -166,8 +149,7 @@ struct DevServer::Impl {
             bool isPage = !req.path.starts_with("/api/") && (req.method == "GET" || req.method == "HEAD");
             if (!isPage || !findStaticFile(req.path, file)) return write(res, Answer::error(404, defaultErrorText(404)));
             res.set_header("Cache-Control", "no-cache");
-            // The page's files are built into the program: sent from there.
-            return sendBytes(res, file.body, nullptr, std::string(file.contentType));
+            return res.set_content(std::string(file.body), std::string(file.contentType));
         }
         Answer answer;
         try {

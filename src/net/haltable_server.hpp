@@ -11,6 +11,15 @@ namespace velmora::net {
 
 class HaltableServer final : public httplib::Server {
 public:
+    // Answers go out as they are. For any "Accept-Encoding: br" the library
+    // would compress a body at brotli's slowest setting: seconds of CPU for a
+    // few megabytes (6.7 s for one scan date's detail), which any caller could
+    // ask for. Call first in the pre-routing handler; the request the library
+    // hands over as const is its own, non-const object.
+    static void refuseCompression(const httplib::Request& req) {
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    }
+
     void halt() {
         auto sock = svr_sock_.exchange(INVALID_SOCKET);
         if (sock == INVALID_SOCKET) return;
