@@ -41,9 +41,9 @@ constexpr auto kRestoreOutcome = describe<RestoreOutcome>("RestoreOutcome",
 
 }  // namespace
 
-void to_json(nlohmann::json& out, const DataFileCopy& copy) { jsonrecord::write(out, copy, kDataFileCopy); }
-void to_json(nlohmann::json& out, const WipeReport& report) { jsonrecord::write(out, report, kWipeReport); }
-void to_json(nlohmann::json& out, const AccountCopies& account) { jsonrecord::write(out, account, kAccountCopies); }
-void to_json(nlohmann::json& out, const RestoreOutcome& outcome) { jsonrecord::write(out, outcome, kRestoreOutcome); }
+void to_json(nlohmann::json& out, const DataFileCopy& v) { jsonrecord::write(out, v, kDataFileCopy); }
+void to_json(nlohmann::json& out, const WipeReport& v) { jsonrecord::write(out, v, kWipeReport); }
+void to_json(nlohmann::json& out, const AccountCopies& v) { jsonrecord::write(out, v, kAccountCopies); }
+void to_json(nlohmann::json& out, const RestoreOutcome& v) { jsonrecord::write(out, v, kRestoreOutcome); }
 
 }  // namespace velmora::backup

@@ -131,7 +131,8 @@ namespace {
 struct RealmList {
     std::vector<CrowdRealm> realms;
 };
-constexpr auto kRealmList = jsonrecord::describe<RealmList>("realm list", jsonrecord::field("realms", &RealmList::realms));
+constexpr auto kRealmList =
+    jsonrecord::describe<RealmList>("realm list", jsonrecord::field("realms", &RealmList::realms));
 void from_json(const json& j, RealmList& value) { jsonrecord::read(j, value, kRealmList); }
 }  // namespace
 

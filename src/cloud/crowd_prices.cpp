@@ -27,14 +27,19 @@ constexpr auto kPageItem = jsonrecord::describe<cloud::CrowdPriceItem>("CrowdPri
     field("medianPrice", &cloud::CrowdPriceItem::MedianPrice),
     field("numReports", &cloud::CrowdPriceItem::NumReports),
     field("lastUpdated", &cloud::CrowdPriceItem::LastUpdated));
+// clang-format on
 
+json pageItems(const std::vector<cloud::CrowdPriceItem>& items) {
+    return jsonrecord::encodeAll(items, kPageItem);
+}
+
+// clang-format off
 constexpr auto kCrowdPricesData = jsonrecord::describe<CrowdPricesData>("CrowdPricesData",
     field("realm", &CrowdPricesData::Realm),
     field("faction", &CrowdPricesData::Faction),
     field("itemCount", &CrowdPricesData::ItemCount),
     field("lastAggregation", &CrowdPricesData::LastAggregation),
-    field("items", &CrowdPricesData::Items, jsonrecord::always,
-          [](const std::vector<cloud::CrowdPriceItem>& items) { return jsonrecord::encodeAll(items, kPageItem); }),
+    field("items", &CrowdPricesData::Items, jsonrecord::always, pageItems),
     field("cacheAge", &CrowdPricesData::CacheAge));
 // clang-format on
 

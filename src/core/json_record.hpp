@@ -46,8 +46,8 @@ struct Field {
 };
 
 template <typename Record, typename Member, typename Rule = Always, typename Convert = AsIs>
-constexpr Field<Record, Member, Rule, Convert> field(std::string_view key, Member Record::*member, Rule rule = {},
-                                                     Convert convert = {}) {
+constexpr Field<Record, Member, Rule, Convert> field(std::string_view key, Member Record::*member,
+                                                     Rule rule = {}, Convert convert = {}) {
     return {key, member, rule, convert};
 }
 
@@ -109,7 +109,8 @@ void put(Json& slot, const T& value) {
 
 template <typename Json, typename Record, typename F>
 void writeField(Json& j, const Record& record, const F& field) {
-    if (written(field, record)) put(j[std::string(field.key)], std::invoke(field.convert, record.*field.member));
+    if (!written(field, record)) return;
+    put(j[std::string(field.key)], std::invoke(field.convert, record.*field.member));
 }
 
 }  // namespace detail
@@ -118,7 +119,8 @@ void writeField(Json& j, const Record& record, const F& field) {
 template <typename Json, typename Record, typename... Fields>
 void write(Json& j, const Record& record, const Description<Record, Fields...>& description) {
     j = Json::object();
-    std::apply([&](const auto&... field) { (detail::writeField(j, record, field), ...); }, description.fields);
+    std::apply([&](const auto&... field) { (detail::writeField(j, record, field), ...); },
+               description.fields);
 }
 
 // Reads the fields present in j into record: null leaves it as it is, unknown

@@ -88,13 +88,15 @@ constexpr auto kMarketTrend = describe<MarketTrend>("MarketTrend",
 
 }  // namespace
 
-void to_json(json& out, const InventorySearchResult& value) { jsonrecord::write(out, value, kInventorySearchResult); }
-void to_json(json& out, const InventoryItemValuation& value) { jsonrecord::write(out, value, kInventoryItemValuation); }
-void to_json(json& out, const InventoryValuation& value) { jsonrecord::write(out, value, kInventoryValuation); }
-void to_json(json& out, const GoldSnapshot& value) { jsonrecord::write(out, value, kGoldSnapshot); }
-void to_json(json& out, const ScanHistoryEntry& value) { jsonrecord::write(out, value, kScanHistoryEntry); }
-void to_json(json& out, const ScanHistoryItem& value) { jsonrecord::write(out, value, kScanHistoryItem); }
-void to_json(json& out, const ScanHistoryDetail& value) { jsonrecord::write(out, value, kScanHistoryDetail); }
-void to_json(json& out, const MarketTrend& value) { jsonrecord::write(out, value, kMarketTrend); }
+void to_json(json& out, const InventorySearchResult& v) { jsonrecord::write(out, v, kInventorySearchResult); }
+void to_json(json& out, const InventoryItemValuation& v) {
+    jsonrecord::write(out, v, kInventoryItemValuation);
+}
+void to_json(json& out, const InventoryValuation& v) { jsonrecord::write(out, v, kInventoryValuation); }
+void to_json(json& out, const GoldSnapshot& v) { jsonrecord::write(out, v, kGoldSnapshot); }
+void to_json(json& out, const ScanHistoryEntry& v) { jsonrecord::write(out, v, kScanHistoryEntry); }
+void to_json(json& out, const ScanHistoryItem& v) { jsonrecord::write(out, v, kScanHistoryItem); }
+void to_json(json& out, const ScanHistoryDetail& v) { jsonrecord::write(out, v, kScanHistoryDetail); }
+void to_json(json& out, const MarketTrend& v) { jsonrecord::write(out, v, kMarketTrend); }
 
 }  // namespace velmora::market

@@ -56,7 +56,8 @@ void to_json(nlohmann::json& j, const std::optional<Info>& info) {
 std::string serialiseConfig(const Config& config) {
     // Texts that came in through the bindings may hold broken UTF-8; replace
     // rather than fail the save.
-    return nlohmann::ordered_json(config).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const nlohmann::ordered_json j = config;
+    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 Result<Config> parseConfig(std::string_view raw) {

@@ -114,7 +114,8 @@ TEST(JsonRecord, ReadKeepsWhatIsMissingAndRefusesWrongTypes) {
         {"missing, null and unknown keys", R"({"slots":null,"other":[1]})", start, "", ""},
         {"read keys replace", R"({"owner":"Ann","items":[null,{"id":2,"name":"two"}],"tags":[]})",
          {"Ann", 4, true, {{}, {2, "two"}}, {}}, "", ""},
-        {"wrong type", R"({"owner":5})", start, R"(cannot decode "owner": expected string, got number)", "owner"},
+        {"wrong type", R"({"owner":5})", start,
+         R"(cannot decode "owner": expected string, got number)", "owner"},
         {"wrong type in a nested record", R"({"items":[{"id":"x"}]})", start,
          R"(cannot decode "id": expected integer, got string)", "id"},
         {"not an object", "[1]", start, R"(cannot decode "Bag": expected object, got array)", "Bag"},
@@ -138,10 +139,9 @@ TEST(JsonRecord, NestedRecordsRoundTrip) {
     const Bag bag{"Ann", 16, false, {{7, "Runecloth"}, {8, ""}}, {"trade", "bank"}};
     const json written = bag;
     EXPECT_EQ(written.dump(),
-              R"({"items":[{"id":7,"name":"Runecloth"},{"id":8}],"owner":"Ann","slots":16,"tags":["trade","bank"]})");
-    Bag back;
-    read(written, back, kBag);
-    EXPECT_EQ(back, bag);
+              R"({"items":[{"id":7,"name":"Runecloth"},{"id":8}],"owner":"Ann","slots":16,)"
+              R"("tags":["trade","bank"]})");
+    EXPECT_EQ(written.get<Bag>(), bag);
     EXPECT_EQ(encodeAll(bag.Items, kItem), written["items"]);
 }
 
