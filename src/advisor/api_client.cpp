@@ -66,11 +66,11 @@ std::optional<std::string> answerOf(Dialect dialect, const json& body) {
     return std::nullopt;
 }
 
-}  // namespace
-
-struct APIClient::Endpoint {
+// How one API is asked and how its failures read.
+struct Endpoint {
     std::string_view provider;
     Dialect dialect;
+    std::string APIHosts::*host;
     std::string_view path;
     std::string_view model;
     std::string_view notConfigured;
@@ -78,19 +78,30 @@ struct APIClient::Endpoint {
     std::string_view empty;
 };
 
-namespace {
+// clang-format off
+constexpr Endpoint kEndpoints[] = {
+    {kClaudeAPI, Dialect::Claude, &APIHosts::claude, "/v1/messages", "claude-sonnet-4-20250514",
+     "Claude API key not configured", "Claude API rate limited (429): {}", "empty response from Claude API"},
+    {kOpenAI, Dialect::OpenAI, &APIHosts::openai, "/v1/chat/completions", "gpt-4o",
+     "OpenAI API key not configured", "OpenAI API rate limited (429): {}", "empty response from OpenAI API"},
+    {kGeminiAPI, Dialect::Gemini, &APIHosts::gemini, "/v1beta/models/gemini-2.5-flash:generateContent", {},
+     "Gemini API key not configured", "Gemini API rate limited (429): {}", "empty response from Gemini API"},
+    {kGroq, Dialect::OpenAI, &APIHosts::groq, "/openai/v1/chat/completions",
+     "meta-llama/llama-4-scout-17b-16e-instruct",
+     "Groq API key not configured", "Groq API rate limited (429): {}", "empty response from Groq API"},
+};
+// clang-format on
 
-constexpr std::string_view kClaudeModel = "claude-sonnet-4-20250514";
-constexpr std::string_view kOpenAIModel = "gpt-4o";
-constexpr std::string_view kGroqModel = "meta-llama/llama-4-scout-17b-16e-instruct";
+const Endpoint* endpointOf(std::string_view provider) {
+    for (const Endpoint& endpoint : kEndpoints) {
+        if (endpoint.provider == provider) return &endpoint;
+    }
+    return nullptr;
+}
 
-}  // namespace
-
-APIClient::APIClient(std::chrono::milliseconds timeout, APIHosts hosts, std::stop_token cancel)
-    : timeout_(timeout), hosts_(std::move(hosts)), cancel_(std::move(cancel)) {}
-
-ProviderResult<std::string> APIClient::execute(const Endpoint& endpoint, const std::string& host,
-                                               std::string_view key, std::string_view prompt) const {
+ProviderResult<std::string> send(const Endpoint& endpoint, const std::string& host, std::string_view key,
+                                 std::string_view prompt, std::chrono::milliseconds timeout,
+                                 const std::stop_token& cancel) {
     if (key.empty()) return providerFail(std::string(endpoint.notConfigured));
 
     json body;
@@ -105,8 +116,8 @@ ProviderResult<std::string> APIClient::execute(const Endpoint& endpoint, const s
     net::Request request;
     request.method = "POST";
     request.url = host + std::string(endpoint.path);
-    request.timeout = timeout_;
-    request.cancel = cancel_;
+    request.timeout = timeout;
+    request.cancel = cancel;
     request.maxResponseBytes = kMaxAnswerBytes;
     request.body = dumpBody(body);
     request.headers.push_back({"Content-Type", "application/json"});
@@ -144,48 +155,18 @@ ProviderResult<std::string> APIClient::execute(const Endpoint& endpoint, const s
     return std::move(*answer);
 }
 
-ProviderResult<std::string> APIClient::ClaudeAPIExecute(std::string_view key, std::string_view prompt) const {
-    static constexpr Endpoint endpoint{kClaudeAPI,
-                                       Dialect::Claude,
-                                       "/v1/messages",
-                                       kClaudeModel,
-                                       "Claude API key not configured",
-                                       "Claude API rate limited (429): {}",
-                                       "empty response from Claude API"};
-    return execute(endpoint, hosts_.claude, key, prompt);
-}
+}  // namespace
 
-ProviderResult<std::string> APIClient::OpenAIExecute(std::string_view key, std::string_view prompt) const {
-    static constexpr Endpoint endpoint{kOpenAI,
-                                       Dialect::OpenAI,
-                                       "/v1/chat/completions",
-                                       kOpenAIModel,
-                                       "OpenAI API key not configured",
-                                       "OpenAI API rate limited (429): {}",
-                                       "empty response from OpenAI API"};
-    return execute(endpoint, hosts_.openai, key, prompt);
-}
+APIClient::APIClient(std::chrono::milliseconds timeout, APIHosts hosts, std::stop_token cancel)
+    : timeout_(timeout), hosts_(std::move(hosts)), cancel_(std::move(cancel)) {}
 
-ProviderResult<std::string> APIClient::GeminiAPIExecute(std::string_view key, std::string_view prompt) const {
-    static constexpr Endpoint endpoint{kGeminiAPI,
-                                       Dialect::Gemini,
-                                       "/v1beta/models/gemini-2.5-flash:generateContent",
-                                       {},
-                                       "Gemini API key not configured",
-                                       "Gemini API rate limited (429): {}",
-                                       "empty response from Gemini API"};
-    return execute(endpoint, hosts_.gemini, key, prompt);
-}
+bool APIClient::serves(std::string_view provider) { return endpointOf(provider) != nullptr; }
 
-ProviderResult<std::string> APIClient::GroqExecute(std::string_view key, std::string_view prompt) const {
-    static constexpr Endpoint endpoint{kGroq,
-                                       Dialect::OpenAI,
-                                       "/openai/v1/chat/completions",
-                                       kGroqModel,
-                                       "Groq API key not configured",
-                                       "Groq API rate limited (429): {}",
-                                       "empty response from Groq API"};
-    return execute(endpoint, hosts_.groq, key, prompt);
+ProviderResult<std::string> APIClient::execute(std::string_view provider, std::string_view key,
+                                               std::string_view prompt) const {
+    const Endpoint* endpoint = endpointOf(provider);
+    if (!endpoint) return providerFail(fmt::format("unknown provider: {}", provider));
+    return send(*endpoint, hosts_.*endpoint->host, key, prompt, timeout_, cancel_);
 }
 
 }  // namespace velmora::advisor

@@ -28,17 +28,17 @@ public:
     explicit APIClient(std::chrono::milliseconds timeout = kModelRequestTimeout, APIHosts hosts = {},
                        std::stop_token cancel = {});
 
-    // An empty key fails at once with the provider's "not configured" text; a
-    // 429 answer is a RateLimitError. The key travels only in its own header.
-    ProviderResult<std::string> ClaudeAPIExecute(std::string_view key, std::string_view prompt) const;
-    ProviderResult<std::string> OpenAIExecute(std::string_view key, std::string_view prompt) const;
-    ProviderResult<std::string> GeminiAPIExecute(std::string_view key, std::string_view prompt) const;
-    ProviderResult<std::string> GroqExecute(std::string_view key, std::string_view prompt) const;
+    // Whether `provider` is one of the hosted APIs (kClaudeAPI, kOpenAI,
+    // kGeminiAPI, kGroq).
+    static bool serves(std::string_view provider);
+
+    // Asks the API of `provider`. An empty key fails at once with the
+    // provider's "not configured" text; a 429 answer is a RateLimitError. The
+    // key travels only in its own header.
+    ProviderResult<std::string> execute(std::string_view provider, std::string_view key,
+                                        std::string_view prompt) const;
 
 private:
-    struct Endpoint;
-    ProviderResult<std::string> execute(const Endpoint& endpoint, const std::string& host, std::string_view key,
-                                        std::string_view prompt) const;
 
     std::chrono::milliseconds timeout_;
     APIHosts hosts_;

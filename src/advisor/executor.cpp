@@ -149,13 +149,9 @@ ProviderResult<std::string> Executor::run(const Snapshot& s, std::string_view pr
         if (!answer) return std::unexpected(ProviderError(answer.error()));
         return std::move(*answer);
     }
-    if (!s.api && (provider == kClaudeAPI || provider == kOpenAI || provider == kGeminiAPI || provider == kGroq))
-        return providerFail("model API client not initialized");
-    if (provider == kClaudeAPI) return s.api->ClaudeAPIExecute(key(provider), prompt);
-    if (provider == kOpenAI) return s.api->OpenAIExecute(key(provider), prompt);
-    if (provider == kGeminiAPI) return s.api->GeminiAPIExecute(key(provider), prompt);
-    if (provider == kGroq) return s.api->GroqExecute(key(provider), prompt);
-    return providerFail(fmt::format("unknown provider: {}", provider));
+    if (!APIClient::serves(provider)) return providerFail(fmt::format("unknown provider: {}", provider));
+    if (!s.api) return providerFail("model API client not initialized");
+    return s.api->execute(provider, key(provider), prompt);
 }
 
 bool Executor::CheckProviderHealth(std::string_view provider) const {

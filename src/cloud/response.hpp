@@ -25,11 +25,12 @@ template <typename T>
 Result<T> interpret(Result<net::Response> response, const ResponseMessages& messages) {
     if (!response) return failWrapped(messages.transport, response.error());
     const long status = response->status;
-    if (messages.specialStatus != 0 && status == messages.specialStatus) return fail(messages.special);
+    const ErrorKind kind = status == 404 ? ErrorKind::NotFound : ErrorKind::Failure;
+    if (messages.specialStatus != 0 && status == messages.specialStatus) return fail(messages.special, kind);
     if (status != 200) {
         std::string message = fmt::format(fmt::runtime(messages.otherStatus), status);
         if (messages.withBody) message += ": " + response->body;
-        return fail(std::move(message));
+        return fail(std::move(message), kind);
     }
     auto decoded = jsonread::decode<T>(response->body);
     if (!decoded) return failWrapped("failed to decode response", decoded.error());

@@ -54,11 +54,8 @@ KnowledgeBase::KnowledgeBase(const KnowledgeSettings& settings)
 advisor::ProviderResult<std::string> KnowledgeBase::askModel(std::string_view prompt) const {
     const std::string& p = settings_.modelProvider;
     const std::string& key = settings_.modelKey;
-    if (p == advisor::kClaudeAPI) return api_.ClaudeAPIExecute(key, prompt);
-    if (p == advisor::kOpenAI) return api_.OpenAIExecute(key, prompt);
-    if (p == advisor::kGeminiAPI) return api_.GeminiAPIExecute(key, prompt);
-    if (p == advisor::kGroq) return api_.GroqExecute(key, prompt);
-    return advisor::providerFail("no model provider configured");
+    if (!advisor::APIClient::serves(p)) return advisor::providerFail("no model provider configured");
+    return api_.execute(p, key, prompt);
 }
 
 std::string shortened(std::string_view text, size_t maxBytes) {

@@ -53,6 +53,10 @@ struct Answer {
     static Answer events();
 };
 
+// The status an error answers with: 404 for a thing that does not exist,
+// `otherwise` for any other failure.
+int statusOf(const Error& error, int otherwise);
+
 // Answers a result as JSON, or its error's text with `errorStatus`.
 template <typename T>
 Answer answer(const Result<T>& result, int errorStatus = 500) {

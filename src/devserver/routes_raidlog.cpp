@@ -16,9 +16,7 @@ Answer characterParses(const Backend& backend, const Call& call) {
         "WCLGetCharacterParses", json::array({call.queryText("region"), call.queryText("realm"), call.queryText("name"),
                                               call.queryInteger("zoneId"), call.queryText("metric", "dps")}));
     if (result) return Answer::json(*result);
-    const std::string& message = result.error().message();
-    const bool notFound = message.find("not found") != std::string::npos || message.find("404") != std::string::npos;
-    return Answer::error(notFound ? 404 : 500, message);
+    return Answer::error(statusOf(result.error(), 500), result.error().message());
 }
 
 Answer encounterRankings(const Backend& backend, const Call& call) {

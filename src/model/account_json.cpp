@@ -3,6 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -13,9 +18,165 @@ namespace velmora::model {
 
 using nlohmann::json;
 
-// ---------------------------------------------------------------- writing
+// ---------------------------------------------------------------- records
 
 namespace {
+
+// One table per record drives both its writing and its reading: each field's
+// key, its member, and whether writing leaves it out when it is empty (zero,
+// empty, absent). Every other field is written every time, an absent
+// optional as null.
+template <typename Record, typename Member>
+struct Field {
+    std::string_view key;
+    Member Record::*member;
+    bool omitEmpty = false;
+};
+
+template <typename Record, typename Member>
+constexpr Field<Record, Member> field(std::string_view key, Member Record::*member) {
+    return {key, member, false};
+}
+
+template <typename Record, typename Member>
+constexpr Field<Record, Member> omittedWhenEmpty(std::string_view key, Member Record::*member) {
+    return {key, member, true};
+}
+
+// clang-format off
+constexpr std::tuple kBagItemFields{
+    field("id", &BagItem::ID),
+    field("count", &BagItem::Count),
+    field("link", &BagItem::Link),
+    field("name", &BagItem::Name),
+    omittedWhenEmpty("auctionPrice", &BagItem::AuctionPrice)};
+
+constexpr std::tuple kBagFields{
+    field("size", &Bag::Size),
+    field("items", &Bag::Items)};
+
+constexpr std::tuple kEquipmentSlotFields{
+    field("id", &EquipmentSlot::ID),
+    field("link", &EquipmentSlot::Link),
+    field("name", &EquipmentSlot::Name)};
+
+constexpr std::tuple kProfessionFields{
+    field("skill", &Profession::Skill),
+    field("maxSkill", &Profession::MaxSkill),
+    omittedWhenEmpty("icon", &Profession::Icon)};
+
+constexpr std::tuple kCooldownFields{
+    field("spellId", &Cooldown::SpellID),
+    field("readyAt", &Cooldown::ReadyAt),
+    field("remaining", &Cooldown::Remaining),
+    field("ready", &Cooldown::Ready)};
+
+constexpr std::tuple kTalentTreeFields{
+    field("name", &TalentTree::Name),
+    field("points", &TalentTree::Points),
+    omittedWhenEmpty("icon", &TalentTree::Icon)};
+
+constexpr std::tuple kSpecInfoFields{
+    field("activeSpec", &SpecInfo::ActiveSpec),
+    field("trees", &SpecInfo::Trees),
+    field("primaryTree", &SpecInfo::PrimaryTree),
+    field("primaryTreeName", &SpecInfo::PrimaryTreeName),
+    field("totalPoints", &SpecInfo::TotalPoints)};
+
+constexpr std::tuple kGuildFields{
+    field("name", &Guild::Name),
+    field("rank", &Guild::Rank),
+    field("rankIndex", &Guild::RankIndex)};
+
+constexpr std::tuple kCharacterFields{
+    field("name", &Character::Name),
+    field("realm", &Character::Realm),
+    field("class", &Character::Class),
+    field("race", &Character::Race),
+    field("level", &Character::Level),
+    field("faction", &Character::Faction),
+    field("money", &Character::Money),
+    field("bags", &Character::Bags),
+    omittedWhenEmpty("bank", &Character::Bank),
+    omittedWhenEmpty("bankLastUpdate", &Character::BankLastUpdate),
+    field("equipment", &Character::Equipment),
+    field("professions", &Character::Professions),
+    field("cooldowns", &Character::Cooldowns),
+    omittedWhenEmpty("guild", &Character::Guild),
+    omittedWhenEmpty("spec", &Character::Spec),
+    omittedWhenEmpty("combatStats", &Character::CombatStats),
+    field("lastUpdate", &Character::LastUpdate)};
+
+constexpr std::tuple kAHItemFields{
+    field("itemId", &AHItem::ItemID),
+    field("name", &AHItem::Name),
+    field("category", &AHItem::Category),
+    omittedWhenEmpty("subCategory", &AHItem::SubCategory),
+    omittedWhenEmpty("icon", &AHItem::Icon),
+    field("quality", &AHItem::Quality),
+    field("currentPrice", &AHItem::CurrentPrice),
+    field("lastUpdate", &AHItem::LastUpdate),
+    field("history", &AHItem::History),
+    field("source", &AHItem::Source),
+    field("needsEnrichment", &AHItem::NeedsEnrichment)};
+
+constexpr std::tuple kAHPricesFields{
+    field("items", &AHPrices::Items),
+    field("scanTime", &AHPrices::ScanTime),
+    field("realm", &AHPrices::Realm),
+    field("faction", &AHPrices::Faction)};
+
+constexpr std::tuple kAccountFields{
+    field("characters", &AccountData::Characters),
+    field("totalGold", &AccountData::TotalGold),
+    field("lastSync", &AccountData::LastSync),
+    field("addonVersion", &AccountData::AddonVersion),
+    omittedWhenEmpty("ahPrices", &AccountData::AHPrices)};
+// clang-format on
+
+constexpr const auto& fieldsOf(const BagItem&) { return kBagItemFields; }
+constexpr const auto& fieldsOf(const Bag&) { return kBagFields; }
+constexpr const auto& fieldsOf(const EquipmentSlot&) { return kEquipmentSlotFields; }
+constexpr const auto& fieldsOf(const Profession&) { return kProfessionFields; }
+constexpr const auto& fieldsOf(const Cooldown&) { return kCooldownFields; }
+constexpr const auto& fieldsOf(const TalentTree&) { return kTalentTreeFields; }
+constexpr const auto& fieldsOf(const SpecInfo&) { return kSpecInfoFields; }
+constexpr const auto& fieldsOf(const Guild&) { return kGuildFields; }
+constexpr const auto& fieldsOf(const Character&) { return kCharacterFields; }
+constexpr const auto& fieldsOf(const AHItem&) { return kAHItemFields; }
+constexpr const auto& fieldsOf(const AHPrices&) { return kAHPricesFields; }
+constexpr const auto& fieldsOf(const AccountData&) { return kAccountFields; }
+
+template <typename T>
+concept Described = requires(const T& record) { fieldsOf(record); };
+
+template <typename T>
+inline constexpr bool isOptional = false;
+template <typename T>
+inline constexpr bool isOptional<std::optional<T>> = true;
+
+template <typename T>
+inline constexpr bool isMap = false;
+template <typename K, typename V>
+inline constexpr bool isMap<std::map<K, V>> = true;
+
+template <typename T>
+inline constexpr bool isShared = false;
+template <typename T>
+inline constexpr bool isShared<std::shared_ptr<T>> = true;
+
+template <typename T>
+bool isEmpty(const T& value) {
+    if constexpr (isOptional<T>) {
+        return !value.has_value();
+    } else if constexpr (requires { value.empty(); }) {
+        return value.empty();
+    } else {
+        return value == T{};
+    }
+}
+
+// ---------------------------------------------------------------- writing
 
 json text(std::string_view value) {
     for (unsigned char c : value) {
@@ -31,132 +192,54 @@ std::string keyText(std::string_view key) {
     return std::string(key);
 }
 
-json number(double value) { return std::isfinite(value) ? json(value) : json(0.0); }
+std::string keyText(int64_t key) { return std::to_string(key); }
 
-template <typename Map, typename Encode>
-json intKeyed(const Map& map, Encode encode) {
-    json out = json::object();
-    for (const auto& [key, value] : map) out[std::to_string(key)] = encode(value);
-    return out;
-}
-
-template <typename Map, typename Encode>
-json textKeyed(const Map& map, Encode encode) {
-    json out = json::object();
-    for (const auto& [key, value] : map) out[keyText(key)] = encode(value);
-    return out;
-}
-
-json bagItemJson(const BagItem& item) {
-    json j = {{"id", item.ID}, {"count", item.Count}, {"link", text(item.Link)}, {"name", text(item.Name)}};
-    if (item.AuctionPrice) j["auctionPrice"] = *item.AuctionPrice;
-    return j;
-}
-
-json bagJson(const Bag& bag) { return {{"size", bag.Size}, {"items", intKeyed(bag.Items, bagItemJson)}}; }
-
-json equipmentJson(const EquipmentSlot& slot) {
-    return {{"id", slot.ID}, {"link", text(slot.Link)}, {"name", text(slot.Name)}};
-}
-
-json professionJson(const Profession& profession) {
-    json j = {{"skill", profession.Skill}, {"maxSkill", profession.MaxSkill}};
-    if (!profession.Icon.empty()) j["icon"] = text(profession.Icon);
-    return j;
-}
-
-json cooldownJson(const Cooldown& cooldown) {
-    return {{"spellId", cooldown.SpellID},
-            {"readyAt", cooldown.ReadyAt},
-            {"remaining", cooldown.Remaining},
-            {"ready", cooldown.Ready}};
-}
-
-json treeJson(const TalentTree& tree) {
-    json j = {{"name", text(tree.Name)}, {"points", tree.Points}};
-    if (!tree.Icon.empty()) j["icon"] = text(tree.Icon);
-    return j;
-}
-
-json specJson(const SpecInfo& spec) {
-    return {{"activeSpec", spec.ActiveSpec},
-            {"trees", intKeyed(spec.Trees, treeJson)},
-            {"primaryTree", spec.PrimaryTree ? json(*spec.PrimaryTree) : json(nullptr)},
-            {"primaryTreeName", spec.PrimaryTreeName ? text(*spec.PrimaryTreeName) : json(nullptr)},
-            {"totalPoints", spec.TotalPoints}};
-}
-
-json combatStatsJson(const CombatStats& stats) {
-    json j = json::object();
-    for (const auto& field : kCombatStatFields) j[std::string(field.key)] = number(stats.*field.member);
-    return j;
-}
-
-json guildJson(const Guild& guild) {
-    return {{"name", text(guild.Name)}, {"rank", text(guild.Rank)}, {"rankIndex", guild.RankIndex}};
+template <typename T>
+json encode(const T& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return text(value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return std::isfinite(value) ? json(value) : json(0.0);
+    } else if constexpr (isOptional<T>) {
+        return value ? encode(*value) : json(nullptr);
+    } else if constexpr (isMap<T>) {
+        json out = json::object();
+        for (const auto& [key, item] : value) {
+            if constexpr (isShared<std::decay_t<decltype(item)>>) {
+                if (item) out[keyText(key)] = encode(*item);  // a map's pointers are never written as null
+            } else {
+                out[keyText(key)] = encode(item);
+            }
+        }
+        return out;
+    } else if constexpr (std::is_same_v<T, CombatStats>) {
+        json out = json::object();
+        for (const auto& stat : kCombatStatFields) out[std::string(stat.key)] = encode(value.*stat.member);
+        return out;
+    } else if constexpr (Described<T>) {
+        json out = json::object();
+        std::apply(
+            [&](const auto&... fields) {
+                auto put = [&](const auto& f) {
+                    const auto& member = value.*f.member;
+                    if (!f.omitEmpty || !isEmpty(member)) out[std::string(f.key)] = encode(member);
+                };
+                (put(fields), ...);
+            },
+            fieldsOf(value));
+        return out;
+    } else {
+        static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, bool>, "a member type without a JSON form");
+        return json(value);
+    }
 }
 
 }  // namespace
 
-json toJsonValue(const Character& c) {
-    json j = {
-        {"name", text(c.Name)},
-        {"realm", text(c.Realm)},
-        {"class", text(c.Class)},
-        {"race", text(c.Race)},
-        {"level", c.Level},
-        {"faction", text(c.Faction)},
-        {"money", c.Money},
-        {"bags", intKeyed(c.Bags, bagJson)},
-        {"equipment", intKeyed(c.Equipment, equipmentJson)},
-        {"professions", textKeyed(c.Professions, professionJson)},
-        {"cooldowns", textKeyed(c.Cooldowns, cooldownJson)},
-        {"lastUpdate", c.LastUpdate},
-    };
-    if (!c.Bank.empty()) j["bank"] = intKeyed(c.Bank, bagJson);
-    if (c.BankLastUpdate != 0) j["bankLastUpdate"] = c.BankLastUpdate;
-    if (c.Guild) j["guild"] = guildJson(*c.Guild);
-    if (c.Spec) j["spec"] = specJson(*c.Spec);
-    if (c.CombatStats) j["combatStats"] = combatStatsJson(*c.CombatStats);
-    return j;
-}
-
-json toJsonValue(const AHItem& item) {
-    json j = {
-        {"itemId", item.ItemID},
-        {"name", text(item.Name)},
-        {"category", text(item.Category)},
-        {"quality", item.Quality},
-        {"currentPrice", item.CurrentPrice},
-        {"lastUpdate", item.LastUpdate},
-        {"history", textKeyed(item.History, [](int64_t price) { return json(price); })},
-        {"source", text(item.Source)},
-        {"needsEnrichment", item.NeedsEnrichment},
-    };
-    if (!item.SubCategory.empty()) j["subCategory"] = text(item.SubCategory);
-    if (!item.Icon.empty()) j["icon"] = text(item.Icon);
-    return j;
-}
-
-json toJsonValue(const AHPrices& prices) {
-    return {{"items", intKeyed(prices.Items, [](const AHItem& item) { return toJsonValue(item); })},
-            {"scanTime", prices.ScanTime},
-            {"realm", text(prices.Realm)},
-            {"faction", text(prices.Faction)}};
-}
-
-json toJsonValue(const AccountData& account) {
-    json characters = json::object();
-    for (const auto& [key, character] : account.Characters) {
-        if (character) characters[keyText(key)] = toJsonValue(*character);
-    }
-    json j = {{"characters", std::move(characters)},
-              {"totalGold", account.TotalGold},
-              {"lastSync", account.LastSync},
-              {"addonVersion", text(account.AddonVersion)}};
-    if (account.AHPrices) j["ahPrices"] = toJsonValue(*account.AHPrices);
-    return j;
-}
+json toJsonValue(const Character& c) { return encode(c); }
+json toJsonValue(const AHItem& item) { return encode(item); }
+json toJsonValue(const AHPrices& prices) { return encode(prices); }
+json toJsonValue(const AccountData& account) { return encode(account); }
 
 namespace {
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -209,235 +292,74 @@ void readInt(const json& value, int64_t& out) {
     }
 }
 
-// A member that is missing or null leaves the field at its default.
-const json* member(const json& object, std::string_view name) {
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-void intMember(const json& object, std::string_view name, int64_t& out) {
-    if (const json* v = member(object, name)) inMember(name, [&] { readInt(*v, out); });
-}
-
-void optionalIntMember(const json& object, std::string_view name, std::optional<int64_t>& out) {
-    if (const json* v = member(object, name)) inMember(name, [&] { readInt(*v, out.emplace()); });
-}
-
-void stringMember(const json& object, std::string_view name, std::string& out) {
-    const json* v = member(object, name);
-    if (!v) return;
-    if (!v->is_string()) inMember(name, [&] { wrongType(*v, "a string"); });
-    out = v->get_ref<const std::string&>();
-}
-
-void optionalStringMember(const json& object, std::string_view name, std::optional<std::string>& out) {
-    const json* v = member(object, name);
-    if (!v) return;
-    if (!v->is_string()) inMember(name, [&] { wrongType(*v, "a string"); });
-    out = v->get_ref<const std::string&>();
-}
-
-void boolMember(const json& object, std::string_view name, bool& out) {
-    const json* v = member(object, name);
-    if (!v) return;
-    if (!v->is_boolean()) inMember(name, [&] { wrongType(*v, "a boolean"); });
-    out = v->get<bool>();
-}
-
-void floatMember(const json& object, std::string_view name, double& out) {
-    const json* v = member(object, name);
-    if (!v) return;
-    if (!v->is_number()) inMember(name, [&] { wrongType(*v, "a number"); });
-    out = v->get<double>();
-}
-
 void requireObject(const json& value) {
     if (!value.is_object()) wrongType(value, "an object");
 }
 
-int64_t intKey(const std::string& key) {
+void readKey(const std::string& key, std::string& out) { out = key; }
+
+void readKey(const std::string& key, int64_t& out) {
     std::string_view digits = key;
     if (digits.starts_with('+')) digits.remove_prefix(1);
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
         throw DecodeError{key, "member name is not a decimal integer"};
     }
-    return value;
 }
 
-template <typename Map, typename Decode>
-void intKeyedMember(const json& object, std::string_view name, Map& out, Decode decode) {
-    const json* v = member(object, name);
-    if (!v) return;
-    inMember(name, [&] {
-        requireObject(*v);
-        for (const auto& [key, item] : v->items()) {
-            const int64_t k = intKey(key);
-            inMember(key, [&] { decode(item, out[k]); });
+template <typename T>
+void readMember(const json& object, std::string_view key, T& out);
+
+// Reads a value that is not null into `out`. A null member, or a null record
+// in a map, leaves its defaults; a null character is left out of the account.
+template <typename T>
+void decode(const json& value, T& out) {
+    if constexpr (std::is_same_v<T, int64_t>) {
+        readInt(value, out);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!value.is_string()) wrongType(value, "a string");
+        out = value.get_ref<const std::string&>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!value.is_boolean()) wrongType(value, "a boolean");
+        out = value.get<bool>();
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (!value.is_number()) wrongType(value, "a number");
+        out = value.get<double>();
+    } else if constexpr (isOptional<T>) {
+        decode(value, out.emplace());
+    } else if constexpr (isMap<T>) {
+        requireObject(value);
+        for (const auto& [key, item] : value.items()) {
+            typename T::key_type k{};
+            readKey(key, k);
+            using Item = typename T::mapped_type;
+            if constexpr (isShared<Item>) {
+                if (item.is_null()) continue;
+                auto record = std::make_shared<std::remove_const_t<typename Item::element_type>>();
+                inMember(key, [&] { decode(item, *record); });
+                out[k] = std::move(record);
+            } else {
+                auto& slot = out[k];
+                if (!item.is_null()) inMember(key, [&] { decode(item, slot); });
+            }
         }
-    });
+    } else if constexpr (std::is_same_v<T, CombatStats>) {
+        requireObject(value);
+        for (const auto& stat : kCombatStatFields) readMember(value, stat.key, out.*stat.member);
+    } else {
+        static_assert(Described<T>, "a member type without a JSON form");
+        requireObject(value);
+        std::apply([&](const auto&... fields) { (readMember(value, fields.key, out.*fields.member), ...); },
+                   fieldsOf(out));
+    }
 }
 
-template <typename Map, typename Decode>
-void textKeyedMember(const json& object, std::string_view name, Map& out, Decode decode) {
-    const json* v = member(object, name);
-    if (!v) return;
-    inMember(name, [&] {
-        requireObject(*v);
-        for (const auto& [key, item] : v->items()) {
-            inMember(key, [&] { decode(item, out[key]); });
-        }
-    });
-}
-
-// A record member that is null or missing decodes to the record's defaults.
-template <typename Record, typename Decode>
-void decodeRecord(const json& value, Record& out, Decode decode) {
-    if (value.is_null()) return;
-    requireObject(value);
-    decode(value, out);
-}
-
-void decodeBagItem(const json& v, BagItem& out) {
-    decodeRecord(v, out, [](const json& j, BagItem& o) {
-        intMember(j, "id", o.ID);
-        intMember(j, "count", o.Count);
-        stringMember(j, "link", o.Link);
-        stringMember(j, "name", o.Name);
-        optionalIntMember(j, "auctionPrice", o.AuctionPrice);
-    });
-}
-
-void decodeBag(const json& v, Bag& out) {
-    decodeRecord(v, out, [](const json& j, Bag& o) {
-        intMember(j, "size", o.Size);
-        intKeyedMember(j, "items", o.Items, decodeBagItem);
-    });
-}
-
-void decodeEquipment(const json& v, EquipmentSlot& out) {
-    decodeRecord(v, out, [](const json& j, EquipmentSlot& o) {
-        intMember(j, "id", o.ID);
-        stringMember(j, "link", o.Link);
-        stringMember(j, "name", o.Name);
-    });
-}
-
-void decodeProfession(const json& v, Profession& out) {
-    decodeRecord(v, out, [](const json& j, Profession& o) {
-        intMember(j, "skill", o.Skill);
-        intMember(j, "maxSkill", o.MaxSkill);
-        stringMember(j, "icon", o.Icon);
-    });
-}
-
-void decodeCooldown(const json& v, Cooldown& out) {
-    decodeRecord(v, out, [](const json& j, Cooldown& o) {
-        intMember(j, "spellId", o.SpellID);
-        intMember(j, "readyAt", o.ReadyAt);
-        intMember(j, "remaining", o.Remaining);
-        boolMember(j, "ready", o.Ready);
-    });
-}
-
-void decodeTree(const json& v, TalentTree& out) {
-    decodeRecord(v, out, [](const json& j, TalentTree& o) {
-        stringMember(j, "name", o.Name);
-        intMember(j, "points", o.Points);
-        stringMember(j, "icon", o.Icon);
-    });
-}
-
-template <typename Record, typename Decode>
-void optionalRecordMember(const json& object, std::string_view name, std::optional<Record>& out,
-                          Decode decode) {
-    const json* v = member(object, name);
-    if (!v) return;
-    inMember(name, [&] { decodeRecord(*v, out.emplace(), decode); });
-}
-
-void decodeCharacter(const json& v, Character& out) {
-    decodeRecord(v, out, [](const json& j, Character& o) {
-        stringMember(j, "name", o.Name);
-        stringMember(j, "realm", o.Realm);
-        stringMember(j, "class", o.Class);
-        stringMember(j, "race", o.Race);
-        intMember(j, "level", o.Level);
-        stringMember(j, "faction", o.Faction);
-        intMember(j, "money", o.Money);
-        intKeyedMember(j, "bags", o.Bags, decodeBag);
-        intKeyedMember(j, "bank", o.Bank, decodeBag);
-        intMember(j, "bankLastUpdate", o.BankLastUpdate);
-        intKeyedMember(j, "equipment", o.Equipment, decodeEquipment);
-        textKeyedMember(j, "professions", o.Professions, decodeProfession);
-        textKeyedMember(j, "cooldowns", o.Cooldowns, decodeCooldown);
-        optionalRecordMember(j, "guild", o.Guild, [](const json& g, Guild& guild) {
-            stringMember(g, "name", guild.Name);
-            stringMember(g, "rank", guild.Rank);
-            intMember(g, "rankIndex", guild.RankIndex);
-        });
-        optionalRecordMember(j, "spec", o.Spec, [](const json& s, SpecInfo& spec) {
-            intMember(s, "activeSpec", spec.ActiveSpec);
-            intKeyedMember(s, "trees", spec.Trees, decodeTree);
-            optionalIntMember(s, "primaryTree", spec.PrimaryTree);
-            optionalStringMember(s, "primaryTreeName", spec.PrimaryTreeName);
-            intMember(s, "totalPoints", spec.TotalPoints);
-        });
-        optionalRecordMember(j, "combatStats", o.CombatStats, [](const json& s, CombatStats& stats) {
-            for (const auto& field : kCombatStatFields) floatMember(s, field.key, stats.*field.member);
-        });
-        intMember(j, "lastUpdate", o.LastUpdate);
-    });
-}
-
-void decodeAHItem(const json& v, AHItem& out) {
-    decodeRecord(v, out, [](const json& j, AHItem& o) {
-        intMember(j, "itemId", o.ItemID);
-        stringMember(j, "name", o.Name);
-        stringMember(j, "category", o.Category);
-        stringMember(j, "subCategory", o.SubCategory);
-        stringMember(j, "icon", o.Icon);
-        intMember(j, "quality", o.Quality);
-        intMember(j, "currentPrice", o.CurrentPrice);
-        intMember(j, "lastUpdate", o.LastUpdate);
-        textKeyedMember(j, "history", o.History, [](const json& price, int64_t& copper) {
-            if (!price.is_null()) readInt(price, copper);
-        });
-        stringMember(j, "source", o.Source);
-        boolMember(j, "needsEnrichment", o.NeedsEnrichment);
-    });
-}
-
-void decodeAHPrices(const json& v, AHPrices& out) {
-    decodeRecord(v, out, [](const json& j, AHPrices& o) {
-        intKeyedMember(j, "items", o.Items, decodeAHItem);
-        intMember(j, "scanTime", o.ScanTime);
-        stringMember(j, "realm", o.Realm);
-        stringMember(j, "faction", o.Faction);
-    });
-}
-
-void decodeAccount(const json& v, AccountData& out) {
-    decodeRecord(v, out, [](const json& j, AccountData& o) {
-        if (const json* characters = member(j, "characters")) {
-            inMember("characters", [&] {
-                requireObject(*characters);
-                for (const auto& [key, value] : characters->items()) {
-                    // A null character carries nothing; pointers in the map are never null.
-                    if (value.is_null()) continue;
-                    auto character = std::make_shared<Character>();
-                    inMember(key, [&] { decodeCharacter(value, *character); });
-                    o.Characters[key] = std::move(character);
-                }
-            });
-        }
-        intMember(j, "totalGold", o.TotalGold);
-        intMember(j, "lastSync", o.LastSync);
-        stringMember(j, "addonVersion", o.AddonVersion);
-        optionalRecordMember(j, "ahPrices", o.AHPrices, decodeAHPrices);
-    });
+// A member that is missing or null leaves the field at its default.
+template <typename T>
+void readMember(const json& object, std::string_view key, T& out) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return;
+    inMember(key, [&] { decode(*it, out); });
 }
 
 }  // namespace
@@ -445,7 +367,7 @@ void decodeAccount(const json& v, AccountData& out) {
 Result<AccountData> accountDataFromJsonValue(const json& value) {
     try {
         AccountData out;
-        decodeAccount(value, out);
+        if (!value.is_null()) decode(value, out);
         return out;
     } catch (const DecodeError& e) {
         if (e.path.empty()) return fail(e.problem);

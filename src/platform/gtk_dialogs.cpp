@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/glib_owner.hpp"
+
 namespace velmora::platform {
 namespace {
 
@@ -26,10 +28,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
     auto pending = *static_cast<std::shared_ptr<PendingChoice>*>(data);
     std::string folder;
     if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            folder = name;
-            g_free(name);
-        }
+        if (GCharPtr name{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))}) folder = name.get();
     }
     pending->finish(std::move(folder));
 }

@@ -12,6 +12,7 @@
 #include <gio/gio.h>
 
 #include "core/text.hpp"
+#include "platform/glib_owner.hpp"
 
 extern char** environ;
 
@@ -50,10 +51,9 @@ Status openInBrowser(std::string_view url) {
     if (scheme != "http" && scheme != "https" && scheme != "mailto")
         return fail(fmt::format("refusing to open {} outside the program", text::quote(url)));
     std::string address(url);
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return {};
-    std::string reason = error ? error->message : "no handler";
-    if (error) g_error_free(error);
+    GErrorPtr error;
+    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, receive(error))) return {};
+    const std::string reason = messageOf(error, "no handler");
     if (spawnXdgOpen(address)) return {};
     return fail(fmt::format("could not open {} in the browser: {}", text::quote(url), reason));
 }

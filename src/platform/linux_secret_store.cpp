@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/log.hpp"
+#include "platform/glib_owner.hpp"
 #include "platform/linux_sealed_key_file.hpp"
 #include "platform/secret_store.hpp"
 
@@ -29,18 +30,10 @@ const SecretSchema kKeySchema = {
 constexpr const char* kPurpose = "settings-key";
 constexpr const char* kLabel = "Velmora settings key";
 
-template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const {
-        Free(p);
-    }
-};
 template <typename T>
-using ObjectPtr = std::unique_ptr<T, Deleter<g_object_unref>>;
-using ErrorPtr = std::unique_ptr<GError, Deleter<g_error_free>>;
-using ValuePtr = std::unique_ptr<SecretValue, Deleter<secret_value_unref>>;
-using AttributesPtr = std::unique_ptr<GHashTable, Deleter<g_hash_table_unref>>;
+using ObjectPtr = GLibPtr<T, g_object_unref>;
+using ValuePtr = GLibPtr<SecretValue, secret_value_unref>;
+using AttributesPtr = GLibPtr<GHashTable, g_hash_table_unref>;
 
 // Without a session bus address GLib would try to launch a bus of its own.
 bool sessionBusReachable() {
@@ -71,8 +64,8 @@ std::optional<SecretKey> decodeKey(std::string_view text) {
     return key;
 }
 
-Error glibError(const char* context, const ErrorPtr& error) {
-    return Error(fmt::format("{}: {}", context, error ? error->message : "unknown error"));
+Error glibError(const char* context, const GErrorPtr& error) {
+    return Error(fmt::format("{}: {}", context, messageOf(error, "unknown error")));
 }
 
 // Looks the key up, storing a new one when the service has none. Blocking;
@@ -80,9 +73,8 @@ Error glibError(const char* context, const ErrorPtr& error) {
 Result<SecretKey> lookUpOrStoreKey(SecretService* service, GCancellable* cancel) {
     AttributesPtr attributes(
         secret_attributes_build(&kKeySchema, "purpose", kPurpose, nullptr));
-    GError* raw = nullptr;
-    ValuePtr stored(secret_service_lookup_sync(service, &kKeySchema, attributes.get(), cancel, &raw));
-    ErrorPtr error(raw);
+    GErrorPtr error;
+    ValuePtr stored(secret_service_lookup_sync(service, &kKeySchema, attributes.get(), cancel, receive(error)));
     if (error) return fail(glibError("Secret Service lookup", error));
     if (stored) {
         gsize length = 0;
@@ -95,28 +87,23 @@ Result<SecretKey> lookUpOrStoreKey(SecretService* service, GCancellable* cancel)
     auto text = encodeKey(key);
     ValuePtr value(secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain"));
     sodium_memzero(text.data(), text.size());
-    raw = nullptr;
     gboolean ok = secret_service_store_sync(service, &kKeySchema, attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel,
-                                            value.get(), cancel, &raw);
-    error.reset(raw);
+                                            value.get(), cancel, receive(error));
     if (!ok) return fail(glibError("Secret Service store", error));
     return key;
 }
 
 Result<SecretKey> fetchServiceKey(GCancellable* cancel) {
-    GError* raw = nullptr;
+    GErrorPtr error;
     // libsecret talks over the process's shared session bus connection.
-    ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, &raw));
-    ErrorPtr error(raw);
+    ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, cancel, receive(error)));
     if (!bus) return fail(glibError("session bus", error));
     if (g_dbus_connection_is_closed(bus.get())) return fail("session bus: the connection is closed");
     // The bus going away (a session ending, a restarted daemon) must not end
     // the program, which GLib does by default for the shared connection.
     g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
 
-    raw = nullptr;
-    ObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &raw));
-    error.reset(raw);
+    ObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, receive(error)));
     auto key = service ? lookUpOrStoreKey(service.get(), cancel) : fail(glibError("Secret Service", error));
     service.reset();
     // The key is kept; the service proxy is not needed again.

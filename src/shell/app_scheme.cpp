@@ -5,7 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "page/embedded_files.hpp"
-#include "shell/gobject_ptr.hpp"
+#include "platform/glib_owner.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -14,17 +14,17 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     std::string_view uri = webkit_uri_scheme_request_get_uri(request);
     const EmbeddedFile* file = nullptr;
     if (isAppURI(uri)) {
-        GCharPtr path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
+        platform::GCharPtr path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
         if (path) file = findPageFile(path.get());
     }
     if (!file) {
-        GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.data()));
+        platform::GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.data()));
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
-    auto stream = GObjectPtr<GInputStream>::adopt(
+    auto stream = platform::GObjectPtr<GInputStream>::adopt(
         g_memory_input_stream_new_from_data(file->data.data(), static_cast<gssize>(file->data.size()), nullptr));
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+    auto response = platform::GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->data.size())));
     std::string type(mimeTypeFor(file->path));
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());

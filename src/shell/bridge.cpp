@@ -7,8 +7,8 @@
 #include "app/bindings.hpp"
 #include "core/log.hpp"
 #include "page/embedded_files.hpp"
+#include "platform/glib_owner.hpp"
 #include "shell/app_scheme.hpp"
-#include "shell/gobject_ptr.hpp"
 #include "shell/main_thread.hpp"
 
 namespace velmora::shell {
@@ -88,7 +88,7 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
     json call;
     if (jsc_value_is_string(message)) {
-        GCharPtr text(jsc_value_to_string(message));
+        platform::GCharPtr text(jsc_value_to_string(message));
         call = json::parse(text.get(), nullptr, false);
     }
     if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
@@ -102,13 +102,13 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 void Bridge::startCall(std::string name, std::string argsJson, WebKitScriptMessageReply* reply,
                        JSCContext* context) {
     webkit_script_message_reply_ref(reply);
-    auto jsContext = GObjectPtr<JSCContext>::share(context);
+    auto jsContext = platform::GObjectPtr<JSCContext>::share(context);
     auto self = shared_from_this();
     auto deliver = [self, reply, jsContext](Answer answer) {
         // Runs on the UI thread; the page may have gone in the meantime.
         if (self->view_) {
             if (answer.ok) {
-                auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsContext.get(), answer.text.c_str()));
+                auto value = platform::GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsContext.get(), answer.text.c_str()));
                 webkit_script_message_reply_return_value(reply, value.get());
             } else {
                 webkit_script_message_reply_return_error_message(reply, answer.text.c_str());

@@ -19,9 +19,9 @@
 #include "page/embedded_files.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/files.hpp"
+#include "platform/glib_owner.hpp"
 #include "platform/paths.hpp"
 #include "shell/bridge.hpp"
-#include "shell/gobject_ptr.hpp"
 #include "shell/gtk_tray.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -167,19 +167,17 @@ public:
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<std::function<void(Result<std::string>)>> run(
                     static_cast<std::function<void(Result<std::string>)>*>(data));
-                GError* error = nullptr;
-                JSCValue* value =
-                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                platform::GErrorPtr error;
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                        result, platform::receive(error));
                 if (!value) {
-                    std::string message = error ? error->message : "script failed";
-                    if (error) g_error_free(error);
-                    (*run)(fail(message));
+                    (*run)(fail(platform::messageOf(error, "script failed")));
                     return;
                 }
-                auto owned = GObjectPtr<JSCValue>::adopt(value);
+                auto owned = platform::GObjectPtr<JSCValue>::adopt(value);
                 std::string json = "null";
                 if (!jsc_value_is_undefined(value)) {
-                    GCharPtr text(jsc_value_to_json(value, 0));
+                    platform::GCharPtr text(jsc_value_to_json(value, 0));
                     if (text) json = text.get();
                 }
                 (*run)(json);
@@ -216,7 +214,7 @@ public:
             const bool saving = gtk_file_chooser_get_action(files) == GTK_FILE_CHOOSER_ACTION_SAVE;
             const std::string target = saving ? std::filesystem::path(folder).parent_path().string() : folder;
             // The chooser changes folder asynchronously: ask again until it is there.
-            GCharPtr current(gtk_file_chooser_get_current_folder(files));
+            platform::GCharPtr current(gtk_file_chooser_get_current_folder(files));
             if (!current || target != current.get()) {
                 gtk_file_chooser_set_current_folder(files, target.c_str());
                 return fail("the folder chooser is still changing folder");
@@ -239,12 +237,11 @@ public:
         event->key.time = GDK_CURRENT_TIME;
         event->key.state = control ? GDK_CONTROL_MASK : 0;
         event->key.keyval = keyval;
-        GdkKeymapKey* keys = nullptr;
+        GdkKeymapKey* found = nullptr;
         gint count = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) &&
-            count > 0)
-            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        g_free(keys);
+        const bool mapped = gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &found, &count);
+        platform::GLibPtr<GdkKeymapKey, g_free> keys(found);
+        if (mapped && count > 0) event->key.hardware_keycode = static_cast<guint16>(keys.get()[0].keycode);
         gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
         gtk_main_do_event(event);
         gdk_event_free(event);
@@ -252,15 +249,13 @@ public:
 
     Status screenshot(const std::string& path) override {
         GdkWindow* root = gdk_get_default_root_window();
-        auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+        auto pixbuf = platform::GObjectPtr<GdkPixbuf>::adopt(
             gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root)));
         if (!pixbuf) return fail("could not read the screen");
-        GError* error = nullptr;
-        if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &error, nullptr)) {
-            std::string message = error ? error->message : "save failed";
-            if (error) g_error_free(error);
-            return fail(message);
-        }
+        platform::GErrorPtr error;
+        if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", platform::receive(error),
+                             nullptr))
+            return fail(platform::messageOf(error, "save failed"));
         return {};
     }
 
@@ -274,7 +269,7 @@ void setWindowIcons(GtkWindow* window) {
     GList* icons = nullptr;
     for (const auto& file : iconFiles()) {
         if (!file.path.ends_with(".png")) continue;
-        auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+        auto loader = platform::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
         auto* data = reinterpret_cast<const guchar*>(file.data.data());
         bool loaded = gdk_pixbuf_loader_write(loader.get(), data, file.data.size(), nullptr) &&
                       gdk_pixbuf_loader_close(loader.get(), nullptr);
@@ -295,12 +290,10 @@ std::filesystem::path appFolder(const char* name) {
 // Tray hosts are reached over the session bus; without one the indicator
 // library has nothing to talk to, and it reads freed memory trying.
 bool hasSessionBus() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error) g_error_free(error);
-    if (!bus) return false;
-    g_object_unref(bus);
-    return true;
+    platform::GErrorPtr error;
+    auto bus = platform::GObjectPtr<GDBusConnection>::adopt(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, platform::receive(error)));
+    return static_cast<bool>(bus);
 }
 
 std::unique_ptr<Tray> makeTray(App& app, const std::shared_ptr<GtkWindowHost>& host) {

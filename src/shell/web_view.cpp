@@ -4,9 +4,9 @@
 
 #include "core/log.hpp"
 #include "platform/browser.hpp"
+#include "platform/glib_owner.hpp"
 #include "shell/app_scheme.hpp"
 #include "shell/bridge.hpp"
-#include "shell/gobject_ptr.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -50,12 +50,12 @@ void onWebProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason rea
 WebKitWebView* createWebView(Bridge& bridge, const std::filesystem::path& dataFolder) {
     std::string data = (dataFolder / "data").string();
     std::string cache = (dataFolder / "cache").string();
-    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+    auto manager = platform::GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = platform::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     registerAppScheme(context.get());
 
-    auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    auto content = platform::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     bridge.install(content.get());
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),

@@ -23,7 +23,6 @@ struct APIClientTest : ::testing::Test {
 
 struct ProviderCase {
     const char* name;
-    ProviderResult<std::string> (APIClient::*call)(std::string_view, std::string_view) const;
     const char* path;
     const char* okBody;
     const char* notConfigured;
@@ -33,16 +32,16 @@ struct ProviderCase {
 };
 
 const ProviderCase kCases[] = {
-    {"claude_api", &APIClient::ClaudeAPIExecute, "/v1/messages", R"({"content":[{"type":"text","text":"hi"}]})",
+    {"claude_api", "/v1/messages", R"({"content":[{"type":"text","text":"hi"}]})",
      "Claude API key not configured", "Claude API rate limited (429): ", "empty response from Claude API",
      R"({"content":[]})"},
-    {"openai", &APIClient::OpenAIExecute, "/v1/chat/completions",
+    {"openai", "/v1/chat/completions",
      R"({"choices":[{"message":{"role":"assistant","content":"hi"}}]})", "OpenAI API key not configured",
      "OpenAI API rate limited (429): ", "empty response from OpenAI API", R"({"choices":[]})"},
-    {"gemini_api", &APIClient::GeminiAPIExecute, "/v1beta/models/gemini-2.5-flash:generateContent",
+    {"gemini_api", "/v1beta/models/gemini-2.5-flash:generateContent",
      R"({"candidates":[{"content":{"parts":[{"text":"hi"},{"text":"ignored"}]}}]})", "Gemini API key not configured",
      "Gemini API rate limited (429): ", "empty response from Gemini API", R"({"candidates":[{"content":{}}]})"},
-    {"groq", &APIClient::GroqExecute, "/openai/v1/chat/completions",
+    {"groq", "/openai/v1/chat/completions",
      R"({"choices":[{"message":{"content":"hi"}}]})", "Groq API key not configured",
      "Groq API rate limited (429): ", "empty response from Groq API", R"({"unrelated":1})"},
 };
@@ -52,7 +51,7 @@ TEST_F(APIClientTest, EachProviderSendsItsRequestAndReadsItsAnswer) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
         server.on("POST", c.path, FakeReply{.body = c.okBody});
-        auto answer = (client.*c.call)(kKey, "the prompt");
+        auto answer = client.execute(c.name, kKey, "the prompt");
         ASSERT_TRUE(answer) << answer.error().message();
         EXPECT_EQ(*answer, "hi");
 
@@ -89,31 +88,31 @@ TEST_F(APIClientTest, FailuresCarryTheProvidersTextsAndNeverTheKey) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
-        auto missing = (client.*c.call)("", "p");
+        auto missing = client.execute(c.name, "", "p");
         ASSERT_FALSE(missing);
         EXPECT_EQ(missing.error().message(), c.notConfigured);
         EXPECT_TRUE(server.requests().empty());
 
         server.on("POST", c.path, FakeReply{.status = 429, .body = "slow down"});
-        auto limited = (client.*c.call)(kKey, "p");
+        auto limited = client.execute(c.name, kKey, "p");
         ASSERT_FALSE(limited);
         ASSERT_TRUE(limited.error().rateLimit);
         EXPECT_EQ(limited.error().rateLimit->Provider, c.name);
         EXPECT_EQ(limited.error().message(), std::string(c.rateLimited) + "slow down");
 
         server.on("POST", c.path, FakeReply{.status = 500, .body = "boom"});
-        auto broken = (client.*c.call)(kKey, "p");
+        auto broken = client.execute(c.name, kKey, "p");
         ASSERT_FALSE(broken);
         EXPECT_FALSE(broken.error().rateLimit);
         EXPECT_EQ(broken.error().message(), "API error (status 500): boom");
 
         server.on("POST", c.path, FakeReply{.body = c.emptyBody});
-        auto empty = (client.*c.call)(kKey, "p");
+        auto empty = client.execute(c.name, kKey, "p");
         ASSERT_FALSE(empty);
         EXPECT_EQ(empty.error().message(), c.empty);
 
         server.on("POST", c.path, FakeReply{.body = "not json"});
-        auto garbled = (client.*c.call)(kKey, "p");
+        auto garbled = client.execute(c.name, kKey, "p");
         ASSERT_FALSE(garbled);
         EXPECT_TRUE(garbled.error().message().starts_with("failed to parse response: ")) << garbled.error().message();
 
@@ -125,7 +124,7 @@ TEST_F(APIClientTest, FailuresCarryTheProvidersTextsAndNeverTheKey) {
 
 TEST_F(APIClientTest, ClaudeEmptyTextIsAnAnswer) {
     server.on("POST", "/v1/messages", FakeReply{.body = R"({"content":[{"type":"text","text":""}]})"});
-    auto answer = client.ClaudeAPIExecute(kKey, "p");
+    auto answer = client.execute(kClaudeAPI, kKey, "p");
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(*answer, "");
 }
@@ -133,16 +132,27 @@ TEST_F(APIClientTest, ClaudeEmptyTextIsAnAnswer) {
 TEST_F(APIClientTest, GeminiCandidateWithoutPartsIsEmpty) {
     server.on("POST", "/v1beta/models/gemini-2.5-flash:generateContent",
               FakeReply{.body = R"({"candidates":[{"content":{"parts":[]}}]})"});
-    auto answer = client.GeminiAPIExecute(kKey, "p");
+    auto answer = client.execute(kGeminiAPI, kKey, "p");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message(), "empty response from Gemini API");
+}
+
+TEST_F(APIClientTest, OnlyTheHostedAPIsAreServed) {
+    for (const auto& c : kCases) EXPECT_TRUE(APIClient::serves(c.name)) << c.name;
+    for (std::string_view other : {kClaude, kGemini, kRAG, std::string_view(""), std::string_view("claude_api ")}) {
+        EXPECT_FALSE(APIClient::serves(other)) << other;
+        auto answer = client.execute(other, kKey, "p");
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().message(), "unknown provider: " + std::string(other));
+    }
+    EXPECT_TRUE(server.requestsTo("/v1/messages").empty());
 }
 
 TEST(APIClientTransport, SilentServerTimesOutAsRequestFailure) {
     FakeCloud server;
     server.on("POST", "/v1/chat/completions", FakeReply{.hang = true});
     APIClient client{std::chrono::milliseconds(300), APIHosts{server.url(), server.url(), server.url(), server.url()}};
-    auto answer = client.OpenAIExecute(kKey, "p");
+    auto answer = client.execute(kOpenAI, kKey, "p");
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().message().starts_with("API request failed: ")) << answer.error().message();
     EXPECT_EQ(answer.error().message().find(kKey), std::string::npos);

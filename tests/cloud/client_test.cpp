@@ -357,6 +357,25 @@ TEST(ClientTimeout, AServerThatNeverAnswersCostsTheTimeOut) {
     EXPECT_EQ(client.ValidateToken(), TokenStatus::TokenUnverified);
 }
 
+TEST_F(ClientTest, AServiceAnswerOf404IsAThingNotFound) {
+    cloud_.on("GET", "/api/wcl/report/gone", {.status = 404});
+    auto report = client_.WCLGetReport("gone");
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error().message(), "report not found");
+    EXPECT_EQ(report.error().kind(), ErrorKind::NotFound);
+
+    cloud_.on("GET", "/api/wcl/zones", {.status = 404});
+    auto zones = client_.WCLGetZones(0);
+    ASSERT_FALSE(zones);
+    EXPECT_EQ(zones.error().message(), "API returned status 404");
+    EXPECT_EQ(zones.error().kind(), ErrorKind::NotFound);
+
+    cloud_.on("GET", "/api/wcl/report/broken", {.status = 500, .body = "report not found in cache"});
+    auto broken = client_.WCLGetReport("broken");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().kind(), ErrorKind::Failure);
+}
+
 TEST(ClientToken, ErrorTextsNeverCarryTheToken) {
     velmora::testing::LogCapture logs;
     FakeCloud cloud;
