@@ -104,7 +104,7 @@ Changes& changes() {
 // An App with its database on the installation, served on a loopback port.
 class Served {
 public:
-    Served() : app_("http://127.0.0.1:9") {
+    Served() : app_(configUnder(velmora::bench::scratchFolder() / "account")) {
         const Installation& inst = installation();
         setenv("XDG_CONFIG_HOME", (velmora::bench::scratchFolder() / "account" / "config").c_str(), 1);
         velmora::items::builtIn().Init();
@@ -125,6 +125,12 @@ public:
     velmora::App& app() { return app_; }
 
 private:
+    static velmora::AppConfig configUnder(const std::filesystem::path& root) {
+        auto config = velmora::AppConfig::fromEnvironment("http://127.0.0.1:9");
+        config.configHome = root / "config";
+        return config;
+    }
+
     velmora::App app_;
     bool ok_ = false;
     std::unique_ptr<velmora::devserver::DevServer> server_;

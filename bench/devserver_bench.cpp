@@ -35,7 +35,7 @@ using velmora::bench::Written;
 // An App with its database on the installation, served on a loopback port.
 class Served {
 public:
-    explicit Served(const std::string& size) : app_("http://127.0.0.1:9") {
+    explicit Served(const std::string& size) : app_(configUnder(velmora::bench::scratchFolder() / size)) {
         const Installation& inst = velmora::bench::installation(size, Written::Now);
         setenv("XDG_CONFIG_HOME", (velmora::bench::scratchFolder() / size / "config").c_str(), 1);
         velmora::items::builtIn().Init();
@@ -55,6 +55,12 @@ public:
     int port() const { return port_; }
 
 private:
+    static velmora::AppConfig configUnder(const std::filesystem::path& root) {
+        auto config = velmora::AppConfig::fromEnvironment("http://127.0.0.1:9");
+        config.configHome = root / "config";
+        return config;
+    }
+
     velmora::App app_;
     bool ok_ = false;
     std::unique_ptr<velmora::devserver::DevServer> server_;

@@ -37,6 +37,18 @@ public:
     // key travels only in its own header.
     ProviderResult<std::string> execute(std::string_view provider, std::string_view key,
                                         std::string_view prompt) const;
+    ProviderResult<std::string> ClaudeAPIExecute(std::string_view key, std::string_view prompt) const {
+        return execute(kClaudeAPI, key, prompt);
+    }
+    ProviderResult<std::string> OpenAIExecute(std::string_view key, std::string_view prompt) const {
+        return execute(kOpenAI, key, prompt);
+    }
+    ProviderResult<std::string> GeminiAPIExecute(std::string_view key, std::string_view prompt) const {
+        return execute(kGeminiAPI, key, prompt);
+    }
+    ProviderResult<std::string> GroqExecute(std::string_view key, std::string_view prompt) const {
+        return execute(kGroq, key, prompt);
+    }
 
 private:
 

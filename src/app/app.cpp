@@ -4,8 +4,6 @@
 #include "app/build_config.hpp"
 #include "cloud/callback_server.hpp"
 #include "core/log.hpp"
-#include "phases/data_folder.hpp"
-#include "platform/paths.hpp"
 
 namespace velmora {
 
@@ -14,7 +12,9 @@ std::string ragURLFromEnvironment() {
     return url.empty() ? std::string(build::cloudURL) : url;
 }
 
-App::App(std::string ragURL) : ragURL_(std::move(ragURL)) {}
+App::App(AppConfig config) : config_(std::move(config)), ragURL_(config_.ragURL) {}
+
+App::App(std::string ragURL) : App(AppConfig::fromEnvironment(std::move(ragURL))) {}
 
 App::~App() = default;
 
@@ -23,12 +23,12 @@ void App::startup(bool devMode) {
     log::line("startup: beginning");
     initDatabase();
     // The copies of the game's data files live beside the database.
-    if (auto config = platform::configHome(); !config.empty()) initBackups(config / "velmora" / "backups");
+    if (!config_.configHome.empty()) initBackups(config_.configHome / "velmora" / "backups");
     initAPIClient();
     initAuth();
     initLLMExecutor();
     log::line("startup: initializing phase manager...");
-    initPhaseManager(phases::dataFolderFromEnvironment());
+    initPhaseManager(config_.phaseFolder);
     log::line("startup: starting auth callback server...");
     startAuthServer();
     initGameFolder();

@@ -19,6 +19,7 @@
 #include "advisor/api_client.hpp"
 #include "advisor/chat_response.hpp"
 #include "advisor/registry.hpp"
+#include "app/app_config.hpp"
 #include "backup/backups_json.hpp"
 #include "cloud/client.hpp"
 #include "cloud/crowd_prices.hpp"
@@ -69,6 +70,8 @@ struct UpdaterOptions;
 
 class App {
 public:
+    explicit App(AppConfig config);
+    // The process environment's configuration with `ragURL` as the service address.
     explicit App(std::string ragURL);
     ~App();
     App(const App&) = delete;
@@ -168,8 +171,6 @@ public:
     // Shutdown step: stops the watcher and waits for its tasks.
     void stopWatcher();
     bool watching() const;
-    // Where installations are looked for and the watcher's delays (tests).
-    void setGameSearch(discovery::SearchRoots roots, watcher::Delays delays = {});
 
     // Account data (app_account.cpp).
     Result<model::AccountData> GetAccountData();
@@ -230,8 +231,7 @@ public:
     // Shutdown step: stops it and waits, only when it is serving.
     void stopAuthServer();
     bool authServerServing() const;
-    // The callback port (tests: 0 picks a free one) and address.
-    void setAuthCallbackPort(uint16_t port);
+    // The callback port (the configured one until the listener runs) and address.
     uint16_t authCallbackPort() const;
     std::string authCallbackAddress() const;
     // How URLs reach the browser (tests replace it).
@@ -311,8 +311,6 @@ public:
     advisor::RefreshProviderResult RefreshProviders();
     advisor::InstallResult InstallGeminiCLI();
     Status AuthGeminiCLI();
-    // The model APIs' hosts and the assistants' time-out (tests), before start-up.
-    void setAdvisorEndpoints(advisor::APIHosts hosts, std::chrono::milliseconds assistantTimeout);
 
     // Advisor chat (app_chat.cpp).
     Result<advisor::ChatResponse> SendChatMessage(const std::string& question,
@@ -327,6 +325,8 @@ public:
     Status DeleteChatSession(const std::string& sessionID);
 
 private:
+    const AppConfig config_;
+
     mutable std::mutex windowMu_;
     std::shared_ptr<WindowHost> window_;
     EventSink eventSink_;
@@ -346,8 +346,7 @@ private:
     mutable std::mutex dbMu_;  // guards the pointer only; the database locks itself
     std::shared_ptr<store::Database> db_;
 
-    void setWowPath(std::string path);
-    discovery::SearchRoots searchRoots() const;
+    void useGameFolder(std::string path);
     // The watcher's action: "data-updated" to the page, one signal queued.
     void onDataFilesChanged();
 
@@ -371,10 +370,8 @@ private:
     static std::shared_ptr<MarketMemo> newMarketMemo();
     const std::shared_ptr<MarketMemo> marketMemo_ = newMarketMemo();
 
-    mutable std::mutex gameMu_;  // guards wowPath_, searchRoots_, watcherDelays_
+    mutable std::mutex gameMu_;  // guards wowPath_
     std::string wowPath_;
-    discovery::SearchRoots searchRoots_ = discovery::searchRootsFromEnvironment();
-    watcher::Delays watcherDelays_;
     mutable std::mutex watcherMu_;  // guards watcher_ and serialises its replacement
     // The watcher's on-change actions; they use only what is declared above.
     TaskGroup watcherActions_;
@@ -388,9 +385,8 @@ private:
     mutable std::mutex cloudMu_;  // guards the pointer only; the client locks its token
     std::shared_ptr<cloud::Client> apiClient_;
     std::stop_source cloudStop_;
-    mutable std::mutex authMu_;  // guards authServer_, authPort_, urlOpener_
+    mutable std::mutex authMu_;  // guards authServer_, urlOpener_
     std::unique_ptr<cloud::CallbackServer> authServer_;
-    uint16_t authPort_ = cloud::kAuthCallbackPort;
     URLOpener urlOpener_;
     cloud::PendingSignIn pendingSignIn_;
     cloud::CloudSync cloudSync_;
@@ -404,10 +400,8 @@ private:
                   std::chrono::steady_clock::time_point started);
 
     std::stop_source requestStop_;  // the knowledge and model requests (cancelRequests)
-    mutable std::mutex advisorMu_;  // guards ragURL_, llmExecutor_, modelHosts_, assistantTimeout_
+    mutable std::mutex advisorMu_;  // guards ragURL_, llmExecutor_
     std::shared_ptr<advisor::Executor> llmExecutor_;
-    advisor::APIHosts modelHosts_;
-    std::chrono::milliseconds assistantTimeout_ = std::chrono::seconds(90);
 
     mutable std::mutex updaterMu_;  // guards the pointer only; the updater locks itself
     std::shared_ptr<updater::Updater> appUpdater_;

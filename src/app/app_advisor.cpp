@@ -21,12 +21,6 @@ std::shared_ptr<advisor::Executor> App::llmExecutor() const {
     return llmExecutor_;
 }
 
-void App::setAdvisorEndpoints(advisor::APIHosts hosts, std::chrono::milliseconds assistantTimeout) {
-    std::lock_guard lock(advisorMu_);
-    modelHosts_ = std::move(hosts);
-    assistantTimeout_ = assistantTimeout;
-}
-
 advisor::APIKeyGetter App::apiKeyGetter() {
     return [this](std::string_view provider) -> std::string {
         auto database = db();
@@ -43,9 +37,9 @@ void App::initLLMExecutor() {
         std::lock_guard lock(advisorMu_);
         executor = std::make_shared<advisor::Executor>(
             std::make_shared<advisor::RAGClient>(ragURL_, advisor::kRAGRequestTimeout, requestStop_.get_token()),
-            std::make_shared<const advisor::APIClient>(advisor::kModelRequestTimeout, modelHosts_,
+            std::make_shared<const advisor::APIClient>(advisor::kModelRequestTimeout, config_.modelHosts,
                                                        requestStop_.get_token()));
-        executor->setCLITimeout(assistantTimeout_);
+        executor->setCLITimeout(config_.assistantTimeout);
         executor->setCLICancel(requestStop_.get_token());
         executor->SetAPIKeyGetter(apiKeyGetter());
         llmExecutor_ = executor;

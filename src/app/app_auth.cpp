@@ -17,12 +17,7 @@ std::string App::authCallbackAddress() const { return cloud::authCallbackAddress
 
 uint16_t App::authCallbackPort() const {
     std::lock_guard lock(authMu_);
-    return authServer_ && authServer_->serving() ? authServer_->port() : authPort_;
-}
-
-void App::setAuthCallbackPort(uint16_t port) {
-    std::lock_guard lock(authMu_);
-    authPort_ = port;
+    return authServer_ && authServer_->serving() ? authServer_->port() : config_.authCallbackPort;
 }
 
 void App::setURLOpener(URLOpener opener) {
@@ -44,7 +39,7 @@ void App::startAuthServer() {
         });
     std::lock_guard lock(authMu_);
     if (authServer_) return;
-    if (auto started = server->start(cloud::kAuthCallbackHost, authPort_); !started) {
+    if (auto started = server->start(cloud::kAuthCallbackHost, config_.authCallbackPort); !started) {
         log::info("Warning: Failed to start auth callback server: {}", started.error().message());
         return;
     }

@@ -62,7 +62,7 @@ int64_t storedBudgetMB(store::Database* database) {
 
 void App::initBackups(const fs::path& root) {
     auto database = db();
-    auto backups = std::make_shared<backup::DataFileBackups>(root, SystemClock::instance(),
+    auto backups = std::make_shared<backup::DataFileBackups>(root, *config_.clock,
                                                              storedBudgetMB(database.get()) * kMegabyte);
     std::lock_guard lock(backupMu_);
     backups_ = std::move(backups);

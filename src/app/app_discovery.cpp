@@ -23,18 +23,7 @@ void App::initGameFolder() {
     startWatcher();
 }
 
-void App::setGameSearch(discovery::SearchRoots roots, watcher::Delays delays) {
-    std::lock_guard lock(gameMu_);
-    searchRoots_ = std::move(roots);
-    watcherDelays_ = delays;
-}
-
-discovery::SearchRoots App::searchRoots() const {
-    std::lock_guard lock(gameMu_);
-    return searchRoots_;
-}
-
-void App::setWowPath(std::string path) {
+void App::useGameFolder(std::string path) {
     std::lock_guard lock(gameMu_);
     wowPath_ = std::move(path);
 }
@@ -42,11 +31,11 @@ void App::setWowPath(std::string path) {
 std::string App::DetectWoWPath() {
     std::string stored;
     if (auto database = db()) stored = database->GetSetting(store::settings::kWowPath).value_or("");
-    return discovery::DetectWoWPath(stored, searchRoots());
+    return discovery::DetectWoWPath(stored, config_.gameSearch);
 }
 
 std::vector<discovery::WoWInstallation> App::DetectAllWoWInstallations() {
-    return discovery::DetectAllWoWInstallations(discovery::getWoWCandidatePaths(searchRoots()));
+    return discovery::DetectAllWoWInstallations(discovery::getWoWCandidatePaths(config_.gameSearch));
 }
 
 std::string App::GetWoWPath() const {
@@ -56,7 +45,7 @@ std::string App::GetWoWPath() const {
 
 Status App::SetWoWPath(const std::string& path) {
     if (!discovery::hasWTF(std::filesystem::path(path))) return fail("invalid WoW path: WTF folder not found");
-    setWowPath(path);
+    useGameFolder(path);
     if (auto database = db()) (void)database->SetSetting(store::settings::kWowPath, path);
     startWatcher();
     return {};
@@ -85,13 +74,8 @@ void App::startWatcher() {
         return;
     }
     log::info("Starting watcher for {} SavedVariables file(s)", files->size());
-    watcher::Delays delays;
-    {
-        std::lock_guard gameLock(gameMu_);
-        delays = watcherDelays_;
-    }
     watcher_ = std::make_unique<watcher::Watcher>(std::move(*files), [this] { onDataFilesChanged(); }, watcherActions_,
-                                                  delays);
+                                                  config_.watcherDelays);
     if (auto started = watcher_->Start(); !started) {
         log::info("Failed to start watcher: {}", started.error().message());
     }

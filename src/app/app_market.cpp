@@ -105,7 +105,7 @@ Result<market::ScanHistoryDetail> App::GetScanHistoryDetail(const std::string& d
 Result<std::vector<market::MarketTrend>> App::GetMarketTrends(int64_t days) {
     auto account = sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    const FixedClock clock(SystemClock::instance().now());
+    const FixedClock clock(config_.clock->now());
     const auto& zone = model::TimeZone::local();
     const std::pair key{days, firstDayFrom(model::priceWindowStart(days, clock, zone))};
     std::lock_guard lock(marketMemo_->mu);

@@ -11,7 +11,7 @@ constexpr const char* kNotInitialized = "phase manager not initialized";
 }  // namespace
 
 void App::initPhaseManager(const std::filesystem::path& folder) {
-    auto manager = std::make_shared<phases::Manager>(folder);
+    auto manager = std::make_shared<phases::Manager>(folder, *config_.clock);
     std::lock_guard lock(phaseMu_);
     phaseManager_ = std::move(manager);
 }

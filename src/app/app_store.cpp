@@ -6,7 +6,7 @@ namespace velmora {
 
 void App::initDatabase() {
     log::line("startup: initializing database...");
-    auto opened = store::Database::New();
+    auto opened = store::Database::New({.configHome = config_.configHome, .clock = config_.clock});
     if (!opened) {
         log::info("Warning: Failed to initialize database: {}", opened.error().message());
         return;

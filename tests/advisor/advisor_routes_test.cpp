@@ -9,6 +9,7 @@
 #include "cloud/fake_cloud.hpp"
 #include "devserver/dev_server_fixture.hpp"
 #include "devserver/routes.hpp"
+#include "support/app_config.hpp"
 
 namespace velmora::devserver {
 namespace {
@@ -22,12 +23,15 @@ class AdvisorRoutesTest : public ::testing::Test {
 protected:
     velmora::testing::FakeAssistants assistants;
     FakeCloud cloud;
-    App app{cloud.url()};
+    App app{velmora::testing::changed(velmora::testing::appConfigUnder(assistants.root(), cloud.url()),
+                                      [this](AppConfig& config) {
+                                          config.modelHosts = {cloud.url(), cloud.url(), cloud.url(), cloud.url()};
+                                          config.assistantTimeout = 30s;
+                                      })};
     std::optional<velmora::testing::RunningDevServer> server;
 
     AdvisorRoutesTest() {
         velmora::testing::isolateUserFolders(assistants.root());
-        app.setAdvisorEndpoints({cloud.url(), cloud.url(), cloud.url(), cloud.url()}, 30s);
         app.initDatabase();
         app.initAPIClient();
         app.initLLMExecutor();

@@ -124,7 +124,7 @@ TEST_F(APIClientTest, FailuresCarryTheProvidersTextsAndNeverTheKey) {
 
 TEST_F(APIClientTest, ClaudeEmptyTextIsAnAnswer) {
     server.on("POST", "/v1/messages", FakeReply{.body = R"({"content":[{"type":"text","text":""}]})"});
-    auto answer = client.execute(kClaudeAPI, kKey, "p");
+    auto answer = client.ClaudeAPIExecute(kKey, "p");
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(*answer, "");
 }
@@ -132,7 +132,7 @@ TEST_F(APIClientTest, ClaudeEmptyTextIsAnAnswer) {
 TEST_F(APIClientTest, GeminiCandidateWithoutPartsIsEmpty) {
     server.on("POST", "/v1beta/models/gemini-2.5-flash:generateContent",
               FakeReply{.body = R"({"candidates":[{"content":{"parts":[]}}]})"});
-    auto answer = client.execute(kGeminiAPI, kKey, "p");
+    auto answer = client.GeminiAPIExecute(kKey, "p");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message(), "empty response from Gemini API");
 }
@@ -152,7 +152,7 @@ TEST(APIClientTransport, SilentServerTimesOutAsRequestFailure) {
     FakeCloud server;
     server.on("POST", "/v1/chat/completions", FakeReply{.hang = true});
     APIClient client{std::chrono::milliseconds(300), APIHosts{server.url(), server.url(), server.url(), server.url()}};
-    auto answer = client.execute(kOpenAI, kKey, "p");
+    auto answer = client.OpenAIExecute(kKey, "p");
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().message().starts_with("API request failed: ")) << answer.error().message();
     EXPECT_EQ(answer.error().message().find(kKey), std::string::npos);

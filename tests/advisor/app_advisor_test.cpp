@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "cloud/fake_cloud.hpp"
 #include "store/database.hpp"
+#include "support/app_config.hpp"
 
 namespace velmora {
 namespace {
@@ -27,12 +28,15 @@ class AppAdvisorTest : public ::testing::Test {
 protected:
     testing::FakeAssistants assistants;  // PATH and HOME
     FakeCloud cloud;
-    App app{cloud.url()};
+    App app{velmora::testing::changed(velmora::testing::appConfigUnder(assistants.root(), cloud.url()),
+                                      [this](AppConfig& config) {
+                                          config.modelHosts = {cloud.url(), cloud.url(), cloud.url(), cloud.url()};
+                                          config.assistantTimeout = 30s;
+                                      })};
 
     AppAdvisorTest() {
         velmora::testing::isolateUserFolders(assistants.root());
         cloud.on("POST", "/api/retrieve", FakeReply{.body = R"({"formatted_context":""})"});
-        app.setAdvisorEndpoints({cloud.url(), cloud.url(), cloud.url(), cloud.url()}, 30s);
     }
     ~AppAdvisorTest() override { app.shutdown(); }
 

@@ -13,6 +13,7 @@
 #include "app/bindings.hpp"
 #include "discovery/game_files.hpp"
 #include "store/database.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -30,7 +31,6 @@ protected:
         velmora::testing::isolateUserFolders(dir.path());
         setenv("HOME", home.c_str(), 1);
         fs::create_directories(home / ".wine/drive_c");
-        app.setGameSearch({home, {}}, kQuick);
         app.setEventSink([this](const std::string& name, const std::string& args) {
             std::lock_guard lock(eventsMu);
             events.push_back(name + args);
@@ -49,7 +49,10 @@ protected:
     testing::TempDir dir;
     fs::path home = dir.path() / "home";
     fs::path installation = home / ".wine/drive_c/Program Files (x86)/World of Warcraft/_anniversary_";
-    App app{"http://127.0.0.1:1"};
+    App app{testing::changed(testing::appConfigUnder(dir.path()), [this](AppConfig& config) {
+        config.gameSearch = {home, {}};
+        config.watcherDelays = kQuick;
+    })};
     std::mutex eventsMu;
     std::vector<std::string> events;
 };

@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "discovery/game_files.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -22,14 +23,15 @@ protected:
     void SetUp() override {
         velmora::testing::isolateUserFolders(dir.path());
         fs::create_directories(home / ".wine/drive_c");
-        app.setGameSearch({home, {}}, {300ms, std::chrono::hours(1)});
     }
     void TearDown() override { app.shutdown(); }
 
     testing::TempDir dir;
     fs::path home = dir.path() / "home";
     fs::path detected = home / ".wine/drive_c/Program Files (x86)/World of Warcraft/_anniversary_";
-    App app{"http://127.0.0.1:1"};
+    App app{testing::changed(testing::appConfigUnder(dir.path()), [](AppConfig& config) {
+        config.watcherDelays = {300ms, std::chrono::hours(1)};
+    })};
 };
 
 TEST_F(AppStartupTest, DetectionKeepsTheFolderTheUserChose) {

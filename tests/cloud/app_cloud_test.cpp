@@ -17,6 +17,7 @@
 #include "discovery/game_files.hpp"
 #include "net/http_client.hpp"
 #include "store/database.hpp"
+#include "support/app_config.hpp"
 #include "support/listening_port.hpp"
 #include "support/temp_dir.hpp"
 
@@ -54,12 +55,15 @@ protected:
         for (auto& app : apps) app->shutdown();
     }
 
-    // A new app (a new run of the program) on the same folders.
-    App& newApp() {
-        apps.push_back(std::make_unique<App>(cloud.url()));
+    // A new app (a new run of the program) on the same folders; its sign-in
+    // callback on `callbackPort` (0: any free port).
+    App& newApp(uint16_t callbackPort = 0) {
+        apps.push_back(std::make_unique<App>(velmora::testing::changed(
+            velmora::testing::appConfigUnder(dir.path(), cloud.url()), [&](AppConfig& config) {
+                config.gameSearch = {home, {}};
+                config.authCallbackPort = callbackPort;
+            })));
         App& app = *apps.back();
-        app.setGameSearch({home, {}});
-        app.setAuthCallbackPort(0);
         app.setURLOpener([this](const std::string& url) {
             std::lock_guard lock(mu);
             opened.push_back(url);
@@ -174,8 +178,7 @@ TEST_F(AppCloudTest, SlowDeviceSignInDelaysStartUpFiveSecondsAndNotShutdown) {
 TEST_F(AppCloudTest, ATakenCallbackPortLeavesTheAppWithoutListener) {
     velmora::testing::LogCapture logs;
     velmora::testing::ListeningPort holder;
-    App& app = newApp();
-    app.setAuthCallbackPort(holder.port());
+    App& app = newApp(holder.port());
     app.startup(false);
     EXPECT_TRUE(logs.contains("Warning: Failed to start auth callback server: listen tcp 127.0.0.1:" +
                               std::to_string(holder.port()) + ": bind: Address already in use"));

@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "cloud/fake_cloud.hpp"
 #include "devserver/dev_server_fixture.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::devserver {
@@ -18,7 +19,6 @@ class CloudRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("HOME", (dir.path() / "home").c_str(), 1);
-        app.setGameSearch({dir.path() / "home", {}});
     }
     void TearDown() override { app.stopCloudTasks(); }
 
@@ -30,7 +30,7 @@ protected:
 
     velmora::testing::TempDir dir;
     FakeCloud cloud;
-    App app{cloud.url()};
+    App app{velmora::testing::appConfigUnder(dir.path(), cloud.url())};
     RunningDevServer server{app, appRoutes()};
 };
 

@@ -13,6 +13,7 @@
 #include "dev_server_fixture.hpp"
 #include "discovery/game_files.hpp"
 #include "model/account_json.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::devserver {
@@ -48,10 +49,13 @@ protected:
 
     void SetUp() override {
         velmora::testing::isolateUserFolders(dir.path());
-        app = std::make_unique<App>("http://127.0.0.1:9");
         // The watcher never reports within a test: only the identity check
         // decides here (the watcher's own path has tests in tests/loading).
-        app->setGameSearch({dir.path(), {}}, watcher::Delays{std::chrono::hours(1), std::chrono::hours(1)});
+        app = std::make_unique<App>(velmora::testing::changed(
+            velmora::testing::appConfigUnder(dir.path(), "http://127.0.0.1:9"), [this](AppConfig& config) {
+                config.gameSearch = {dir.path(), {}};
+                config.watcherDelays = {std::chrono::hours(1), std::chrono::hours(1)};
+            }));
         app->initDatabase();
         ASSERT_NE(app->db(), nullptr);
         server = std::make_unique<RunningDevServer>(*app, appRoutes());

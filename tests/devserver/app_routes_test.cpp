@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "dev_server_fixture.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::devserver {
@@ -19,11 +20,10 @@ nlohmann::json bodyOf(const httplib::Result& res) { return nlohmann::json::parse
 
 class AppRoutesTest : public ::testing::Test {
 protected:
-    // Game folders are looked for in the temporary home only, never the real one.
-    AppRoutesTest() { app.setGameSearch({home.path(), {}}); }
-
     TempDir home;
-    App app{"http://127.0.0.1:9"};
+    // Game folders are looked for in the temporary home only, never the real one.
+    App app{velmora::testing::changed(velmora::testing::appConfigUnder(home.path(), "http://127.0.0.1:9"),
+                                      [this](AppConfig& config) { config.gameSearch = {home.path(), {}}; })};
     RunningDevServer server{app, appRoutes()};
 };
 

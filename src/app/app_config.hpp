@@ -1,0 +1,47 @@
+#pragma once
+// What the application takes from outside the program: where its files live,
+// the services it talks to, where the game is looked for, and the clock. The
+// process reads it from its environment once, before the application exists;
+// nothing below the application reads the environment for these again, so a
+// test builds its own instead of changing the process's environment.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "advisor/api_client.hpp"
+#include "cloud/sign_in.hpp"
+#include "core/clock.hpp"
+#include "discovery/candidates.hpp"
+#include "watcher/watcher.hpp"
+
+namespace velmora {
+
+struct AppConfig {
+    // The cloud and knowledge service's base address.
+    std::string ragURL;
+    // The user's configuration folder: the database and the data-file copies
+    // live in its `velmora` sub-folder. Empty: the database in the working
+    // folder and no copies kept.
+    std::filesystem::path configHome;
+    // The folder of the content-phase file.
+    std::filesystem::path phaseFolder;
+    // Where game installations are looked for, and how the data files are watched.
+    discovery::SearchRoots gameSearch;
+    watcher::Delays watcherDelays;
+    // The hosted model APIs, and how long a command-line assistant may take.
+    advisor::APIHosts modelHosts;
+    std::chrono::milliseconds assistantTimeout{90'000};
+    // The sign-in callback's loopback port (0: any free one).
+    uint16_t authCallbackPort = cloud::kAuthCallbackPort;
+    // Every stored and compared time; outlives the application.
+    const Clock* clock = &SystemClock::instance();
+
+    // This process's: the user's folders, $APPDATA or the home folder for the
+    // phase file, $HOME and $WINEPREFIX for the game, with `ragURL` as the
+    // service address.
+    static AppConfig fromEnvironment(std::string ragURL);
+};
+
+}  // namespace velmora
