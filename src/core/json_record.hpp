@@ -63,12 +63,12 @@ constexpr Description<Record, Fields...> describe(std::string_view name, Fields.
     return {name, std::tuple<Fields...>(fields...)};
 }
 
-namespace detail {
-
 template <typename T>
 inline constexpr bool isOptional = false;
 template <typename T>
 inline constexpr bool isOptional<std::optional<T>> = true;
+
+namespace detail {
 
 template <typename T>
 bool isSet(const T& value) {
@@ -82,17 +82,22 @@ bool isSet(const T& value) {
     }
 }
 
+}  // namespace detail
+
+// Whether the field's rule writes it for this record.
 template <typename Record, typename F>
-bool written(const F& field, const Record& record) {
+bool writes(const F& field, const Record& record) {
     using Rule = decltype(field.rule);
     if constexpr (std::same_as<Rule, Always>) {
         return true;
     } else if constexpr (std::same_as<Rule, OmitEmpty>) {
-        return isSet(record.*field.member);
+        return detail::isSet(record.*field.member);
     } else {
         return std::invoke(field.rule, record);
     }
 }
+
+namespace detail {
 
 template <typename Json, typename T>
 void put(Json& slot, const T& value) {
@@ -109,7 +114,7 @@ void put(Json& slot, const T& value) {
 
 template <typename Json, typename Record, typename F>
 void writeField(Json& j, const Record& record, const F& field) {
-    if (!written(field, record)) return;
+    if (!writes(field, record)) return;
     put(j[std::string(field.key)], std::invoke(field.convert, record.*field.member));
 }
 

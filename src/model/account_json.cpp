@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json_record.hpp"
 #include "core/text.hpp"
 #include "model/account_json_value.hpp"
 
@@ -22,73 +23,60 @@ using nlohmann::json;
 
 namespace {
 
-// One table per record drives both its writing and its reading: each field's
-// key, its member, and whether writing leaves it out when it is empty (zero,
-// empty, absent). Every other field is written every time, an absent
-// optional as null.
-template <typename Record, typename Member>
-struct Field {
-    std::string_view key;
-    Member Record::*member;
-    bool omitEmpty = false;
-};
-
-template <typename Record, typename Member>
-constexpr Field<Record, Member> field(std::string_view key, Member Record::*member) {
-    return {key, member, false};
-}
-
-template <typename Record, typename Member>
-constexpr Field<Record, Member> omittedWhenEmpty(std::string_view key, Member Record::*member) {
-    return {key, member, true};
-}
+// One description per record (core/json_record.hpp) drives both the writing
+// and the strict reading below: each field's key, its member, and whether it is
+// written when empty. The lenient readers of the other records are not used:
+// a member of the wrong type in an account is an error.
+using jsonrecord::describe;
+using jsonrecord::field;
+using jsonrecord::omitEmpty;
 
 // clang-format off
-constexpr std::tuple kBagItemFields{
+constexpr auto kBagItem = describe<BagItem>("BagItem",
     field("id", &BagItem::ID),
     field("count", &BagItem::Count),
     field("link", &BagItem::Link),
     field("name", &BagItem::Name),
-    omittedWhenEmpty("auctionPrice", &BagItem::AuctionPrice)};
+    field("auctionPrice", &BagItem::AuctionPrice, omitEmpty));
 
-constexpr std::tuple kBagFields{
+constexpr auto kBag = describe<Bag>("Bag",
     field("size", &Bag::Size),
-    field("items", &Bag::Items)};
+    field("items", &Bag::Items));
 
-constexpr std::tuple kEquipmentSlotFields{
+constexpr auto kEquipmentSlot = describe<EquipmentSlot>("EquipmentSlot",
     field("id", &EquipmentSlot::ID),
     field("link", &EquipmentSlot::Link),
-    field("name", &EquipmentSlot::Name)};
+    field("name", &EquipmentSlot::Name));
 
-constexpr std::tuple kProfessionFields{
+constexpr auto kProfession = describe<Profession>("Profession",
     field("skill", &Profession::Skill),
     field("maxSkill", &Profession::MaxSkill),
-    omittedWhenEmpty("icon", &Profession::Icon)};
+    field("icon", &Profession::Icon, omitEmpty));
 
-constexpr std::tuple kCooldownFields{
+constexpr auto kCooldown = describe<Cooldown>("Cooldown",
     field("spellId", &Cooldown::SpellID),
     field("readyAt", &Cooldown::ReadyAt),
     field("remaining", &Cooldown::Remaining),
-    field("ready", &Cooldown::Ready)};
+    field("ready", &Cooldown::Ready));
 
-constexpr std::tuple kTalentTreeFields{
+constexpr auto kTalentTree = describe<TalentTree>("TalentTree",
     field("name", &TalentTree::Name),
     field("points", &TalentTree::Points),
-    omittedWhenEmpty("icon", &TalentTree::Icon)};
+    field("icon", &TalentTree::Icon, omitEmpty));
 
-constexpr std::tuple kSpecInfoFields{
+constexpr auto kSpecInfo = describe<SpecInfo>("SpecInfo",
     field("activeSpec", &SpecInfo::ActiveSpec),
     field("trees", &SpecInfo::Trees),
     field("primaryTree", &SpecInfo::PrimaryTree),
     field("primaryTreeName", &SpecInfo::PrimaryTreeName),
-    field("totalPoints", &SpecInfo::TotalPoints)};
+    field("totalPoints", &SpecInfo::TotalPoints));
 
-constexpr std::tuple kGuildFields{
+constexpr auto kGuild = describe<Guild>("Guild",
     field("name", &Guild::Name),
     field("rank", &Guild::Rank),
-    field("rankIndex", &Guild::RankIndex)};
+    field("rankIndex", &Guild::RankIndex));
 
-constexpr std::tuple kCharacterFields{
+constexpr auto kCharacter = describe<Character>("Character",
     field("name", &Character::Name),
     field("realm", &Character::Realm),
     field("class", &Character::Class),
@@ -97,63 +85,60 @@ constexpr std::tuple kCharacterFields{
     field("faction", &Character::Faction),
     field("money", &Character::Money),
     field("bags", &Character::Bags),
-    omittedWhenEmpty("bank", &Character::Bank),
-    omittedWhenEmpty("bankLastUpdate", &Character::BankLastUpdate),
+    field("bank", &Character::Bank, omitEmpty),
+    field("bankLastUpdate", &Character::BankLastUpdate, omitEmpty),
     field("equipment", &Character::Equipment),
     field("professions", &Character::Professions),
     field("cooldowns", &Character::Cooldowns),
-    omittedWhenEmpty("guild", &Character::Guild),
-    omittedWhenEmpty("spec", &Character::Spec),
-    omittedWhenEmpty("combatStats", &Character::CombatStats),
-    field("lastUpdate", &Character::LastUpdate)};
+    field("guild", &Character::Guild, omitEmpty),
+    field("spec", &Character::Spec, omitEmpty),
+    field("combatStats", &Character::CombatStats, omitEmpty),
+    field("lastUpdate", &Character::LastUpdate));
 
-constexpr std::tuple kAHItemFields{
+constexpr auto kAHItem = describe<AHItem>("AHItem",
     field("itemId", &AHItem::ItemID),
     field("name", &AHItem::Name),
     field("category", &AHItem::Category),
-    omittedWhenEmpty("subCategory", &AHItem::SubCategory),
-    omittedWhenEmpty("icon", &AHItem::Icon),
+    field("subCategory", &AHItem::SubCategory, omitEmpty),
+    field("icon", &AHItem::Icon, omitEmpty),
     field("quality", &AHItem::Quality),
     field("currentPrice", &AHItem::CurrentPrice),
     field("lastUpdate", &AHItem::LastUpdate),
     field("history", &AHItem::History),
     field("source", &AHItem::Source),
-    field("needsEnrichment", &AHItem::NeedsEnrichment)};
+    field("needsEnrichment", &AHItem::NeedsEnrichment));
 
-constexpr std::tuple kAHPricesFields{
+constexpr auto kAHPrices = describe<AHPrices>("AHPrices",
     field("items", &AHPrices::Items),
     field("scanTime", &AHPrices::ScanTime),
     field("realm", &AHPrices::Realm),
-    field("faction", &AHPrices::Faction)};
+    field("faction", &AHPrices::Faction));
 
-constexpr std::tuple kAccountFields{
+constexpr auto kAccount = describe<AccountData>("AccountData",
     field("characters", &AccountData::Characters),
     field("totalGold", &AccountData::TotalGold),
     field("lastSync", &AccountData::LastSync),
     field("addonVersion", &AccountData::AddonVersion),
-    omittedWhenEmpty("ahPrices", &AccountData::AHPrices)};
+    field("ahPrices", &AccountData::AHPrices, omitEmpty));
 // clang-format on
 
-constexpr const auto& fieldsOf(const BagItem&) { return kBagItemFields; }
-constexpr const auto& fieldsOf(const Bag&) { return kBagFields; }
-constexpr const auto& fieldsOf(const EquipmentSlot&) { return kEquipmentSlotFields; }
-constexpr const auto& fieldsOf(const Profession&) { return kProfessionFields; }
-constexpr const auto& fieldsOf(const Cooldown&) { return kCooldownFields; }
-constexpr const auto& fieldsOf(const TalentTree&) { return kTalentTreeFields; }
-constexpr const auto& fieldsOf(const SpecInfo&) { return kSpecInfoFields; }
-constexpr const auto& fieldsOf(const Guild&) { return kGuildFields; }
-constexpr const auto& fieldsOf(const Character&) { return kCharacterFields; }
-constexpr const auto& fieldsOf(const AHItem&) { return kAHItemFields; }
-constexpr const auto& fieldsOf(const AHPrices&) { return kAHPricesFields; }
-constexpr const auto& fieldsOf(const AccountData&) { return kAccountFields; }
+constexpr const auto& descriptionOf(const BagItem&) { return kBagItem; }
+constexpr const auto& descriptionOf(const Bag&) { return kBag; }
+constexpr const auto& descriptionOf(const EquipmentSlot&) { return kEquipmentSlot; }
+constexpr const auto& descriptionOf(const Profession&) { return kProfession; }
+constexpr const auto& descriptionOf(const Cooldown&) { return kCooldown; }
+constexpr const auto& descriptionOf(const TalentTree&) { return kTalentTree; }
+constexpr const auto& descriptionOf(const SpecInfo&) { return kSpecInfo; }
+constexpr const auto& descriptionOf(const Guild&) { return kGuild; }
+constexpr const auto& descriptionOf(const Character&) { return kCharacter; }
+constexpr const auto& descriptionOf(const AHItem&) { return kAHItem; }
+constexpr const auto& descriptionOf(const AHPrices&) { return kAHPrices; }
+constexpr const auto& descriptionOf(const AccountData&) { return kAccount; }
 
 template <typename T>
-concept Described = requires(const T& record) { fieldsOf(record); };
+concept Described = requires(const T& record) { descriptionOf(record); };
 
-template <typename T>
-inline constexpr bool isOptional = false;
-template <typename T>
-inline constexpr bool isOptional<std::optional<T>> = true;
+using jsonrecord::isOptional;
 
 template <typename T>
 inline constexpr bool isMap = false;
@@ -164,17 +149,6 @@ template <typename T>
 inline constexpr bool isShared = false;
 template <typename T>
 inline constexpr bool isShared<std::shared_ptr<T>> = true;
-
-template <typename T>
-bool isEmpty(const T& value) {
-    if constexpr (isOptional<T>) {
-        return !value.has_value();
-    } else if constexpr (requires { value.empty(); }) {
-        return value.empty();
-    } else {
-        return value == T{};
-    }
-}
 
 // ---------------------------------------------------------------- writing
 
@@ -221,12 +195,11 @@ json encode(const T& value) {
         std::apply(
             [&](const auto&... fields) {
                 auto put = [&](const auto& f) {
-                    const auto& member = value.*f.member;
-                    if (!f.omitEmpty || !isEmpty(member)) out[std::string(f.key)] = encode(member);
+                    if (jsonrecord::writes(f, value)) out[std::string(f.key)] = encode(value.*f.member);
                 };
                 (put(fields), ...);
             },
-            fieldsOf(value));
+            descriptionOf(value).fields);
         return out;
     } else {
         static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, bool>, "a member type without a JSON form");
@@ -350,7 +323,7 @@ void decode(const json& value, T& out) {
         static_assert(Described<T>, "a member type without a JSON form");
         requireObject(value);
         std::apply([&](const auto&... fields) { (readMember(value, fields.key, out.*fields.member), ...); },
-                   fieldsOf(out));
+                   descriptionOf(out).fields);
     }
 }
 
