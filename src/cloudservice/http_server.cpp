@@ -40,25 +40,6 @@ std::string loggedPath(const std::string& target) {
     return path;
 }
 
-std::string defaultError(int status) {
-    switch (status) {
-        case 400:
-            return "bad request";
-        case 404:
-            return "not found";
-        case 405:
-            return "method not allowed";
-        case 408:
-            return "request timed out";
-        case 413:
-            return "request body too large";
-        case 414:
-            return "request URI too long";
-        default:
-            return "request failed";
-    }
-}
-
 std::string clientAddress(const httplib::Request& req, bool trustForwardedFor) {
     if (trustForwardedFor) {
         const std::string forwarded = req.get_header_value("X-Forwarded-For");
@@ -105,7 +86,7 @@ struct HttpServer::Impl {
         http.set_error_handler(
             httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-                const Reply reply = Reply::error(res.status, defaultError(res.status));
+                const Reply reply = Reply::error(res.status, net::HaltableServer::statusText(res.status));
                 res.set_content(reply.body, reply.contentType);
                 return httplib::Server::HandlerResponse::Handled;
             }));

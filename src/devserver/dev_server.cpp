@@ -64,19 +64,10 @@ Call toCall(const httplib::Request& req) {
     return call;
 }
 
+// The library's own errors as the page has always read them: a missing page
+// or route is "404 page not found".
 std::string defaultErrorText(int status) {
-    switch (status) {
-        case 400:
-            return "bad request";
-        case 404:
-            return "404 page not found";
-        case 413:
-            return "request body too large";
-        case 414:
-            return "request URI too long";
-        default:
-            return "request failed";
-    }
+    return status == 404 ? "404 page not found" : net::HaltableServer::statusText(status);
 }
 
 }  // namespace

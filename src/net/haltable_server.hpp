@@ -3,6 +3,8 @@
 // not serving has begun, so a stop that races with the start is never lost.
 // Header only: the servers that use it link the HTTP library themselves.
 
+#include <string>
+
 #include <httplib.h>
 
 #include "platform/listening_socket.hpp"
@@ -18,6 +20,27 @@ public:
     // hands over as const is its own, non-const object.
     static void refuseCompression(const httplib::Request& req) {
         const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    }
+
+    // The text of an error the library answers itself (a malformed request,
+    // a body or address too long), when no handler has written one.
+    static std::string statusText(int status) {
+        switch (status) {
+            case 400:
+                return "bad request";
+            case 404:
+                return "not found";
+            case 405:
+                return "method not allowed";
+            case 408:
+                return "request timed out";
+            case 413:
+                return "request body too large";
+            case 414:
+                return "request URI too long";
+            default:
+                return "request failed";
+        }
     }
 
     void halt() {
