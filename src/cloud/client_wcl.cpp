@@ -21,6 +21,23 @@ std::string fightPath(std::string_view code, int64_t fightID, std::string_view w
     return fmt::format("/api/wcl/report/{}/fight/{}/{}", escapeSegment(code), fightID, what);
 }
 
+// A fight's table or graph of one kind of event, for one actor when sourceID > 0.
+std::string fightDataPath(std::string_view code, int64_t fightID, std::string_view what,
+                          std::string_view dataType, int64_t sourceID) {
+    std::string path = fightPath(code, fightID, what) + "?dataType=" + net::escapeQueryValue(dataType);
+    if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
+    return path;
+}
+
+// A report or fight that the proxy does not know is said so; any other failure
+// shows what the proxy answered.
+ResponseMessages fightMessages(const char* transport) {
+    return {.transport = transport,
+            .specialStatus = 404,
+            .special = "report or fight not found",
+            .withBody = true};
+}
+
 }  // namespace
 
 Result<WCLHealthResponse> Client::WCLHealthCheck() const {
@@ -91,32 +108,21 @@ Result<WCLFightSummary> Client::WCLGetFightSummary(std::string_view code, int64_
     std::string path = fightPath(code, fightID, "summary");
     if (!playerName.empty()) path += "?playerName=" + net::escapeQueryValue(playerName);
     return interpret<WCLFightSummary>(send("GET", path, nullptr, GetAuthToken()),
-                                      {.transport = "failed to get fight summary",
-                                       .specialStatus = 404,
-                                       .special = "report or fight not found",
-                                       .withBody = true});
+                                      fightMessages("failed to get fight summary"));
 }
 
 Result<WCLFightTable> Client::WCLGetFightTable(std::string_view code, int64_t fightID,
                                                std::string_view dataType, int64_t sourceID) const {
-    std::string path = fightPath(code, fightID, "table") + "?dataType=" + net::escapeQueryValue(dataType);
-    if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
-    return interpret<WCLFightTable>(send("GET", path, nullptr, GetAuthToken()),
-                                    {.transport = "failed to get fight table",
-                                     .specialStatus = 404,
-                                     .special = "report or fight not found",
-                                     .withBody = true});
+    return interpret<WCLFightTable>(
+        send("GET", fightDataPath(code, fightID, "table", dataType, sourceID), nullptr, GetAuthToken()),
+        fightMessages("failed to get fight table"));
 }
 
 Result<WCLFightGraph> Client::WCLGetFightGraph(std::string_view code, int64_t fightID,
                                                std::string_view dataType, int64_t sourceID) const {
-    std::string path = fightPath(code, fightID, "graph") + "?dataType=" + net::escapeQueryValue(dataType);
-    if (sourceID > 0) path += fmt::format("&sourceId={}", sourceID);
-    return interpret<WCLFightGraph>(send("GET", path, nullptr, GetAuthToken()),
-                                    {.transport = "failed to get fight graph",
-                                     .specialStatus = 404,
-                                     .special = "report or fight not found",
-                                     .withBody = true});
+    return interpret<WCLFightGraph>(
+        send("GET", fightDataPath(code, fightID, "graph", dataType, sourceID), nullptr, GetAuthToken()),
+        fightMessages("failed to get fight graph"));
 }
 
 }  // namespace velmora::cloud

@@ -51,7 +51,9 @@ Answer Answer::sharedJson(std::shared_ptr<const std::string> text) {
 
 Answer Answer::ok() { return json(nlohmann::json{{"ok", true}}); }
 
-int statusOf(const Error& error, int otherwise) { return error.kind() == ErrorKind::NotFound ? 404 : otherwise; }
+int statusOf(const Error& error, int otherwise) {
+    return error.kind() == ErrorKind::NotFound ? 404 : otherwise;
+}
 
 Answer Answer::error(int status, std::string_view message) {
     Answer a;

@@ -202,7 +202,8 @@ json encode(const T& value) {
             descriptionOf(value).fields);
         return out;
     } else {
-        static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, bool>, "a member type without a JSON form");
+        static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, bool>,
+                      "a member type without a JSON form");
         return json(value);
     }
 }

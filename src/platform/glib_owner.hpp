@@ -22,7 +22,9 @@ public:
         p.object_ = object;
         return p;
     }
-    static GObjectPtr share(T* object) { return adopt(object ? static_cast<T*>(g_object_ref(object)) : nullptr); }
+    static GObjectPtr share(T* object) {
+        return adopt(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+    }
     GObjectPtr(const GObjectPtr& other) : object_(other.object_) {
         if (object_) g_object_ref(object_);
     }

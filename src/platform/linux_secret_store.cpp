@@ -74,7 +74,8 @@ Result<SecretKey> lookUpOrStoreKey(SecretService* service, GCancellable* cancel)
     AttributesPtr attributes(
         secret_attributes_build(&kKeySchema, "purpose", kPurpose, nullptr));
     GErrorPtr error;
-    ValuePtr stored(secret_service_lookup_sync(service, &kKeySchema, attributes.get(), cancel, receive(error)));
+    ValuePtr stored(
+        secret_service_lookup_sync(service, &kKeySchema, attributes.get(), cancel, receive(error)));
     if (error) return fail(glibError("Secret Service lookup", error));
     if (stored) {
         gsize length = 0;
@@ -103,7 +104,8 @@ Result<SecretKey> fetchServiceKey(GCancellable* cancel) {
     // the program, which GLib does by default for the shared connection.
     g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
 
-    ObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, receive(error)));
+    ObjectPtr<SecretService> service(
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, receive(error)));
     auto key = service ? lookUpOrStoreKey(service.get(), cancel) : fail(glibError("Secret Service", error));
     service.reset();
     // The key is kept; the service proxy is not needed again.

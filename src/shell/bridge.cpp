@@ -108,7 +108,8 @@ void Bridge::startCall(std::string name, std::string argsJson, WebKitScriptMessa
         // Runs on the UI thread; the page may have gone in the meantime.
         if (self->view_) {
             if (answer.ok) {
-                auto value = platform::GObjectPtr<JSCValue>::adopt(jsc_value_new_string(jsContext.get(), answer.text.c_str()));
+                auto value = platform::GObjectPtr<JSCValue>::adopt(
+                    jsc_value_new_string(jsContext.get(), answer.text.c_str()));
                 webkit_script_message_reply_return_value(reply, value.get());
             } else {
                 webkit_script_message_reply_return_error_message(reply, answer.text.c_str());

@@ -168,8 +168,8 @@ public:
                 std::unique_ptr<std::function<void(Result<std::string>)>> run(
                     static_cast<std::function<void(Result<std::string>)>*>(data));
                 platform::GErrorPtr error;
-                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                                        result, platform::receive(error));
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, platform::receive(error));
                 if (!value) {
                     (*run)(fail(platform::messageOf(error, "script failed")));
                     return;
@@ -239,7 +239,8 @@ public:
         event->key.keyval = keyval;
         GdkKeymapKey* found = nullptr;
         gint count = 0;
-        const bool mapped = gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &found, &count);
+        const bool mapped =
+            gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &found, &count);
         platform::GLibPtr<GdkKeymapKey, g_free> keys(found);
         if (mapped && count > 0) event->key.hardware_keycode = static_cast<guint16>(keys.get()[0].keycode);
         gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
@@ -269,7 +270,8 @@ void setWindowIcons(GtkWindow* window) {
     GList* icons = nullptr;
     for (const auto& file : iconFiles()) {
         if (!file.path.ends_with(".png")) continue;
-        auto loader = platform::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
+        auto loader =
+            platform::GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
         auto* data = reinterpret_cast<const guchar*>(file.data.data());
         bool loaded = gdk_pixbuf_loader_write(loader.get(), data, file.data.size(), nullptr) &&
                       gdk_pixbuf_loader_close(loader.get(), nullptr);

@@ -52,7 +52,8 @@ WebKitWebView* createWebView(Bridge& bridge, const std::filesystem::path& dataFo
     std::string cache = (dataFolder / "cache").string();
     auto manager = platform::GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    auto context = platform::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = platform::GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
     registerAppScheme(context.get());
 
     auto content = platform::GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());

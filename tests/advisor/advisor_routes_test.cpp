@@ -25,7 +25,8 @@ protected:
     FakeCloud cloud;
     App app{velmora::testing::changed(velmora::testing::appConfigUnder(assistants.root(), cloud.url()),
                                       [this](AppConfig& config) {
-                                          config.modelHosts = {cloud.url(), cloud.url(), cloud.url(), cloud.url()};
+                                          const std::string url = cloud.url();
+                                          config.modelHosts = {url, url, url, url};
                                           config.assistantTimeout = 30s;
                                       })};
     std::optional<velmora::testing::RunningDevServer> server;

@@ -139,7 +139,8 @@ TEST_F(APIClientTest, GeminiCandidateWithoutPartsIsEmpty) {
 
 TEST_F(APIClientTest, OnlyTheHostedAPIsAreServed) {
     for (const auto& c : kCases) EXPECT_TRUE(APIClient::serves(c.name)) << c.name;
-    for (std::string_view other : {kClaude, kGemini, kRAG, std::string_view(""), std::string_view("claude_api ")}) {
+    for (std::string_view other :
+         {kClaude, kGemini, kRAG, std::string_view(""), std::string_view("claude_api ")}) {
         EXPECT_FALSE(APIClient::serves(other)) << other;
         auto answer = client.execute(other, kKey, "p");
         ASSERT_FALSE(answer);

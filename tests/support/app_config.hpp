@@ -13,7 +13,8 @@ namespace velmora::testing {
 // The user's configuration folder root/config (where isolateUserFolders points
 // the rest of the program too), the phase file in root/phases, the game looked
 // for under root/home only, and the service at `ragURL`.
-inline AppConfig appConfigUnder(const std::filesystem::path& root, std::string ragURL = "http://127.0.0.1:1") {
+inline AppConfig appConfigUnder(const std::filesystem::path& root,
+                                std::string ragURL = "http://127.0.0.1:1") {
     AppConfig config;
     config.ragURL = std::move(ragURL);
     config.configHome = root / "config";
