@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -69,6 +71,12 @@ bool plausibleEmail(std::string_view email) {
                         [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }
 
+// The value of `key` among a form's or a query's fields; "" when it is missing.
+std::string fieldOf(const std::map<std::string, std::string>& fields, const char* key) {
+    auto it = fields.find(key);
+    return it == fields.end() ? std::string() : it->second;
+}
+
 }  // namespace
 
 bool Service::sameBrowser(const Request& request, const AuthFlow& flow) const {
@@ -76,12 +84,27 @@ bool Service::sameBrowser(const Request& request, const AuthFlow& flow) const {
     return secret && crypto::sameSecret(crypto::tokenHash(*secret), flow.csrfHash);
 }
 
+std::expected<AuthFlow, Reply> Service::openFlow(const Request& request, std::string_view id, int64_t now,
+                                                 std::string_view expired) {
+    auto flow = storage_.flow(id, now);
+    if (!flow) {
+        return std::unexpected(
+            page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now.")));
+    }
+    if (!*flow) return std::unexpected(page(config_, 400, problemPage("Sign-in expired", expired)));
+    // The secret cookie set with the sign-in page proves the request comes
+    // from the browser that was shown it, not from another site.
+    if (!sameBrowser(request, **flow)) {
+        return std::unexpected(page(
+            config_, 403,
+            problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled.")));
+    }
+    return std::move(**flow);
+}
+
 Reply Service::browserSignIn(const Request& request) {
     const auto query = formFields(request.query);
-    auto field = [&](const char* key) {
-        auto it = query.find(key);
-        return it == query.end() ? std::string() : it->second;
-    };
+    auto field = [&](const char* key) { return fieldOf(query, key); };
     // The token goes only to the program's own loopback callback: any other
     // return address could hand it to a stranger.
     const std::string redirect = field("redirect");
@@ -143,32 +166,17 @@ Reply Service::formSignIn(const Request& request) {
     if (oidc_)
         return page(config_, 404, problemPage("Sign-in refused", "Sign in through your provider instead."));
     const auto fields = formFields(request.body);
-    auto field = [&](const char* key) {
-        auto it = fields.find(key);
-        return it == fields.end() ? std::string() : it->second;
-    };
+    auto field = [&](const char* key) { return fieldOf(fields, key); };
     const int64_t now = clock_.now();
-    auto flow = storage_.flow(field("flow"), now);
-    if (!flow)
-        return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
-    if (!*flow) {
-        return page(config_, 400,
-                    problemPage("Sign-in expired", "This sign-in page has expired or was used already."));
-    }
-    // The secret cookie set with this form proves the post comes from the
-    // page this browser was shown, not from another site.
-    if (!sameBrowser(request, **flow)) {
-        return page(
-            config_, 403,
-            problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled."));
-    }
+    auto flow = openFlow(request, field("flow"), now, "This sign-in page has expired or was used already.");
+    if (!flow) return std::move(flow.error());
 
     const std::string email = normalEmail(field("email"));
     const std::string password = field("password");
     const bool registering = field("action") == "register";
     auto again = [&](int status, std::string error) {
         return page(config_, status,
-                    signInPage({(*flow)->id, email, std::move(error), config_.registration}));
+                    signInPage({flow->id, email, std::move(error), config_.registration}));
     };
     auto tooMany = [&](std::string_view kind, std::string_view key, int64_t since, int64_t limit) -> bool {
         if (limit <= 0) return false;
@@ -222,46 +230,33 @@ Reply Service::formSignIn(const Request& request) {
         (void)storage_.clearAttempts("signin-email", email);
         account = std::move((*found)->first);
     }
-    return finishSignIn(**flow, *account);
+    return finishSignIn(*flow, *account);
 }
 
 Reply Service::providerReturn(const Request& request) {
     const auto query = formFields(request.query);
-    auto field = [&](const char* key) {
-        auto it = query.find(key);
-        return it == query.end() ? std::string() : it->second;
-    };
+    auto field = [&](const char* key) { return fieldOf(query, key); };
     const int64_t now = clock_.now();
-    auto flow = storage_.flow(field("state"), now);
-    if (!flow)
-        return page(config_, 503, problemPage("Sign-in unavailable", "The service cannot sign you in now."));
-    if (!*flow) {
-        return page(config_, 400,
-                    problemPage("Sign-in expired", "This sign-in has expired or was used already."));
-    }
-    if (!sameBrowser(request, **flow)) {
-        return page(
-            config_, 403,
-            problemPage("Sign-in refused", "This sign-in could not be verified. Cookies must be enabled."));
-    }
+    auto flow = openFlow(request, field("state"), now, "This sign-in has expired or was used already.");
+    if (!flow) return std::move(flow.error());
     // One use only, whatever the outcome.
-    (void)storage_.dropFlow((*flow)->id);
+    (void)storage_.dropFlow(flow->id);
     if (const std::string error = field("error"); !error.empty()) {
-        return backToProgram(**flow, "error", "sign-in was cancelled or refused: " + error, true);
+        return backToProgram(*flow, "error", "sign-in was cancelled or refused: " + error, true);
     }
     const std::string code = field("code");
     if (code.empty())
-        return backToProgram(**flow, "error", "sign-in failed: the provider sent no code", true);
-    auto identity = oidc_->finish(code, (*flow)->codeVerifier, (*flow)->nonce, now);
+        return backToProgram(*flow, "error", "sign-in failed: the provider sent no code", true);
+    auto identity = oidc_->finish(code, flow->codeVerifier, flow->nonce, now);
     if (!identity) {
         log::info("Warning: [OIDC] sign-in failed: {}", identity.error().message());
-        return backToProgram(**flow, "error", "sign-in failed: " + identity.error().message(), true);
+        return backToProgram(*flow, "error", "sign-in failed: " + identity.error().message(), true);
     }
     auto account = storage_.oidcAccount(oidc_->issuer(), identity->subject, identity->email, identity->name,
                                         identity->picture, now);
     if (!account)
-        return backToProgram(**flow, "error", "sign-in failed: the service cannot store the account", true);
-    return finishSignIn(**flow, *account);
+        return backToProgram(*flow, "error", "sign-in failed: the service cannot store the account", true);
+    return finishSignIn(*flow, *account);
 }
 
 Reply Service::finishSignIn(const AuthFlow& flow, const Account& account) {

@@ -4,6 +4,7 @@
 // sign-in. Knows nothing of HTTP framing; the HTTP server hands it requests.
 
 #include <condition_variable>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,10 @@ private:
     Reply finishSignIn(const AuthFlow& flow, const Account& account);
     Reply backToProgram(const AuthFlow& flow, std::string_view key, std::string_view value, bool clearCookie);
     bool sameBrowser(const Request& request, const AuthFlow& flow) const;
+    // The sign-in flow `id` names, still open and begun in this browser, or
+    // the page that says why not (`expired` when it is gone).
+    std::expected<AuthFlow, Reply> openFlow(const Request& request, std::string_view id, int64_t now,
+                                            std::string_view expired);
 
     Reply syncCharacters(const Request& request);
     Reply listCharacters(const Request& request);
