@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "store/database.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -45,6 +46,33 @@ TEST_F(AppStoreTest, RunsWithoutDatabaseWhenItCannotBeOpened) {
     EXPECT_TRUE(log.contains("Warning: Failed to initialize database: failed to open database: file is not a database"));
     EXPECT_FALSE(log.contains("startup: database initialized successfully"));
     app.closeDatabase();
+}
+
+TEST_F(AppStoreTest, TheAppsOwnFoldersWinOverTheEnvironment) {
+    // isolateUserFolders pointed the environment at dir/config; this app is told otherwise.
+    App app{testing::appConfigUnder(dir.path() / "own")};
+    app.initDatabase();
+    ASSERT_NE(app.db(), nullptr);
+    EXPECT_EQ(app.db()->path(), dir.path() / "own" / "config" / "velmora" / "velmora.db");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "velmora"));
+    app.closeDatabase();
+}
+
+TEST(AppConfigTest, TheEnvironmentGivesTheUsersFolders) {
+    testing::TempDir dir;
+    setenv("XDG_CONFIG_HOME", (dir.path() / "cfg").c_str(), 1);
+    setenv("HOME", (dir.path() / "home").c_str(), 1);
+    setenv("WINEPREFIX", (dir.path() / "wine").c_str(), 1);
+    unsetenv("APPDATA");
+    const AppConfig config = AppConfig::fromEnvironment("http://127.0.0.1:5");
+    EXPECT_EQ(config.ragURL, "http://127.0.0.1:5");
+    EXPECT_EQ(config.configHome, dir.path() / "cfg");
+    EXPECT_EQ(config.phaseFolder, dir.path() / "home" / ".velmora");
+    EXPECT_EQ(config.gameSearch.home, dir.path() / "home");
+    EXPECT_EQ(config.gameSearch.winePrefix, dir.path() / "wine");
+
+    setenv("APPDATA", (dir.path() / "appdata").c_str(), 1);
+    EXPECT_EQ(AppConfig::fromEnvironment("").phaseFolder, dir.path() / "appdata" / "velmora");
 }
 
 }  // namespace
