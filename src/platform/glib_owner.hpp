@@ -1,7 +1,9 @@
 #pragma once
 // The one owner of GLib allocations: GObject references, g_malloc'd texts,
 // GErrors and anything else freed by a GLib-style function. Code that calls
-// GLib, GIO, GTK or WebKit holds what it is given in these, never frees by hand.
+// GLib, GIO, GTK or WebKit holds what it is given in these; only an object
+// whose release has an order of its own (the tray's indicator and menu, a
+// native dialog finished before its callback runs) lets go of it by hand.
 
 #include <memory>
 #include <string>
