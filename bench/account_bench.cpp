@@ -108,8 +108,8 @@ public:
         const Installation& inst = installation();
         setenv("XDG_CONFIG_HOME", (velmora::bench::scratchFolder() / "account" / "config").c_str(), 1);
         velmora::items::builtIn().Init();
-        app_.initDatabase();
-        ok_ = app_.db() != nullptr && app_.SetWoWPath(inst.path.string()).has_value();
+        app_.buildServices();
+        ok_ = app_.core().db() != nullptr && app_.account().SetWoWPath(inst.path.string()).has_value();
         server_ = std::make_unique<velmora::devserver::DevServer>(app_, velmora::devserver::appRoutes());
         auto port = server_->bind({"127.0.0.1", 0});
         port_ = port ? *port : -1;
@@ -179,8 +179,8 @@ void prepare(benchmark::State& state, Before before) {
     // The previous change's cache write ends long before the game writes
     // again; reading the cached copy waits for it.
     velmora::App& app = served().app();
-    (void)app.loadFromCache();
-    while (app.dataUpdated().tryTake()) {
+    (void)app.account().loadFromCache();
+    while (app.core().dataUpdated().tryTake()) {
     }
     if (before == Before::Change) {
         changes().change();
@@ -188,7 +188,7 @@ void prepare(benchmark::State& state, Before before) {
         changes().touch();
     }
     // The page asks when the watcher says so ("data-updated").
-    if (!app.dataUpdated().waitFor(std::chrono::seconds(10))) {
+    if (!app.core().dataUpdated().waitFor(std::chrono::seconds(10))) {
         state.SkipWithError("the watcher saw no change");
     }
     state.ResumeTiming();
@@ -201,10 +201,10 @@ void BM_GetAccountData(benchmark::State& state, Before before) {
         return;
     }
     settleFor(before);
-    (void)server.app().GetAccountData();
+    (void)server.app().account().GetAccountData();
     for (auto _ : state) {
         prepare(state, before);
-        auto account = server.app().GetAccountData();
+        auto account = server.app().account().GetAccountData();
         if (!account) {
             state.SkipWithError(account.error().message().c_str());
             return;
@@ -221,10 +221,10 @@ void BM_SharedAccountData(benchmark::State& state, Before before) {
         return;
     }
     settleFor(before);
-    (void)server.app().sharedAccountData();
+    (void)server.app().account().sharedAccountData();
     for (auto _ : state) {
         prepare(state, before);
-        auto account = server.app().sharedAccountData();
+        auto account = server.app().account().sharedAccountData();
         if (!account) {
             state.SkipWithError(account.error().message().c_str());
             return;
@@ -241,8 +241,8 @@ void BM_GetAccountDataTogether(benchmark::State& state) {
     }
     for (auto _ : state) {
         prepare(state, Before::Change);
-        std::thread other([&] { benchmark::DoNotOptimize(server.app().GetAccountData()); });
-        benchmark::DoNotOptimize(server.app().GetAccountData());
+        std::thread other([&] { benchmark::DoNotOptimize(server.app().account().GetAccountData()); });
+        benchmark::DoNotOptimize(server.app().account().GetAccountData());
         other.join();
     }
 }

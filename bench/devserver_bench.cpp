@@ -39,8 +39,8 @@ public:
         const Installation& inst = velmora::bench::installation(size, Written::Now);
         setenv("XDG_CONFIG_HOME", (velmora::bench::scratchFolder() / size / "config").c_str(), 1);
         velmora::items::builtIn().Init();
-        app_.initDatabase();
-        ok_ = app_.db() != nullptr && app_.SetWoWPath(inst.path.string()).has_value();
+        app_.buildServices();
+        ok_ = app_.core().db() != nullptr && app_.account().SetWoWPath(inst.path.string()).has_value();
         server_ = std::make_unique<velmora::devserver::DevServer>(app_, velmora::devserver::appRoutes());
         auto port = server_->bind({"127.0.0.1", 0});
         port_ = port ? *port : -1;

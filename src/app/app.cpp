@@ -2,8 +2,9 @@
 
 #include "app/address_overrides.hpp"
 #include "app/build_config.hpp"
-#include "cloud/callback_server.hpp"
 #include "core/log.hpp"
+#include "store/database.hpp"
+#include "updater/updater.hpp"
 
 namespace velmora {
 
@@ -12,40 +13,52 @@ std::string ragURLFromEnvironment() {
     return url.empty() ? std::string(build::cloudURL) : url;
 }
 
-App::App(AppConfig config) : config_(std::move(config)), ragURL_(config_.ragURL) {}
+App::App(AppConfig config)
+    : core_(std::move(config)),
+      account_(core_, [this](std::shared_ptr<const model::AccountData> account) {
+          // The background cloud sync of each account served (at most one attempt a minute).
+          cloud_.startCloudSync(std::move(account));
+      }),
+      market_(core_, account_),
+      cloud_(core_, account_),
+      advisor_(core_, account_, market_),
+      phases_(core_),
+      update_(core_, window_) {}
 
 App::App(std::string ragURL) : App(AppConfig::fromEnvironment(std::move(ragURL))) {}
 
-App::~App() = default;
+App::~App() {
+    // The cloud tasks use the areas; the core that runs them goes last.
+    core_.stopCloudTasks();
+}
 
 void App::startup(bool devMode) {
-    devMode_.store(devMode);
+    core_.setDevMode(devMode);
     log::line("startup: beginning");
-    initDatabase();
-    // The copies of the game's data files live beside the database.
-    if (!config_.configHome.empty()) initBackups(config_.configHome / "velmora" / "backups");
-    initAPIClient();
-    initAuth();
-    initLLMExecutor();
-    log::line("startup: initializing phase manager...");
-    initPhaseManager(config_.phaseFolder);
+    core_.buildServices();
+    cloud_.initAuth();
     log::line("startup: starting auth callback server...");
-    startAuthServer();
-    initGameFolder();
-    log::info("startup: initializing updater (v{})...", build::appVersion);
-    initUpdater();
+    cloud_.startAuthServer();
+    account_.initGameFolder();
     log::line("startup: complete");
 }
 
 void App::shutdown() {
-    cancelRequests();
-    stopWatcher();
-    stopBackups();
-    stopUpdater();
+    core_.cancelRequests();
+    account_.stopWatcher();
+    account_.stopCopies();
+    if (auto updater = core_.updater()) updater->stop();
     // Cloud requests in flight (also a callback fetching the profile) end first.
-    stopCloudTasks();
-    stopAuthServer();
-    closeDatabase();
+    core_.stopCloudTasks();
+    cloud_.stopAuthServer();
+    auto database = core_.db();
+    if (!database) return;
+    // The account's last cached copy is written before the file closes.
+    account_.flushCache();
+    // Callers still holding it get "database is closed" rather than a dangling handle.
+    if (auto status = database->Close(); !status) {
+        log::info("Warning: failed to close database: {}", status.error().message());
+    }
 }
 
 }  // namespace velmora

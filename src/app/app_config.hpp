@@ -14,6 +14,7 @@
 #include "cloud/sign_in.hpp"
 #include "core/clock.hpp"
 #include "discovery/candidates.hpp"
+#include "updater/updater.hpp"
 #include "watcher/watcher.hpp"
 
 namespace velmora {
@@ -21,10 +22,11 @@ namespace velmora {
 struct AppConfig {
     // The cloud and knowledge service's base address.
     std::string ragURL;
-    // The user's configuration folder: the database and the data-file copies
-    // live in its `velmora` sub-folder. Empty: the database in the working
-    // folder and no copies kept.
+    // The user's configuration folder: the database lives in its `velmora`
+    // sub-folder. Empty: the database in the working folder.
     std::filesystem::path configHome;
+    // Where the copies of the game's data files are kept. Empty: none kept.
+    std::filesystem::path dataFileCopies;
     // The folder of the content-phase file.
     std::filesystem::path phaseFolder;
     // Where game installations are looked for, and how the data files are watched.
@@ -33,15 +35,21 @@ struct AppConfig {
     // The hosted model APIs, and how long a command-line assistant may take.
     advisor::APIHosts modelHosts;
     std::chrono::milliseconds assistantTimeout{90'000};
+    // Where updates come from, how they are checked and what they replace.
+    updater::UpdaterOptions updates;
     // The sign-in callback's loopback port (0: any free one).
     uint16_t authCallbackPort = cloud::kAuthCallbackPort;
     // Every stored and compared time; outlives the application.
     const Clock* clock = &SystemClock::instance();
 
-    // This process's: the user's folders, $APPDATA or the home folder for the
-    // phase file, $HOME and $WINEPREFIX for the game, with `ragURL` as the
-    // service address.
+    // This process's: the user's folders (the copies beside the database),
+    // $APPDATA or the home folder for the phase file, $HOME and $WINEPREFIX for
+    // the game, this build's updates, with `ragURL` as the service address.
     static AppConfig fromEnvironment(std::string ragURL);
 };
+
+// The updater of this build: its version, manifest address, release key, the
+// running executable, a 30-second limit and this platform's asset key.
+updater::UpdaterOptions defaultUpdaterOptions();
 
 }  // namespace velmora

@@ -23,7 +23,7 @@ class Bindings {
 public:
     using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
 
-    // Registers every bound operation of `app`, which must outlive the table.
+    // Registers every bound operation of `app`'s areas; `app` must outlive the table.
     explicit Bindings(App& app);
 
     // Runs operation `name` with `args` (a JSON array). Unknown names, arguments
@@ -40,15 +40,16 @@ public:
     // Every bound operation with its signature in the page's types, sorted by name.
     std::vector<std::pair<std::string, binding::Signature>> signatures() const;
 
-    // Adds or replaces an operation: a member function of App, or a callable
-    // whose first parameter is App&. The remaining parameters drive decoding.
-    template <typename R, typename... P>
-    void bind(std::string name, R (App::*operation)(P...)) {
-        add(std::move(name), memberHandler<R, P...>(operation), binding::signatureOf<R, P...>());
+    // Adds or replaces an operation: a member function of one of the app's
+    // areas (`area` outlives the table), or a callable whose first parameter
+    // is App&. The remaining parameters drive decoding.
+    template <typename Area, typename R, typename... P>
+    void bind(std::string name, Area& area, R (Area::*operation)(P...)) {
+        add(std::move(name), memberHandler<R, P...>(&area, operation), binding::signatureOf<R, P...>());
     }
-    template <typename R, typename... P>
-    void bind(std::string name, R (App::*operation)(P...) const) {
-        add(std::move(name), memberHandler<R, P...>(operation), binding::signatureOf<R, P...>());
+    template <typename Area, typename R, typename... P>
+    void bind(std::string name, Area& area, R (Area::*operation)(P...) const) {
+        add(std::move(name), memberHandler<R, P...>(&area, operation), binding::signatureOf<R, P...>());
     }
     template <typename F>
         requires(!std::is_member_function_pointer_v<F>)
@@ -69,10 +70,10 @@ private:
         binding::Signature signature;
     };
 
-    template <typename R, typename... P, typename M>
-    Handler memberHandler(M operation) {
-        return binding::makeHandler<R, P...>([app = &app_, operation](auto&&... a) -> R {
-            return (app->*operation)(std::forward<decltype(a)>(a)...);
+    template <typename R, typename... P, typename Area, typename M>
+    Handler memberHandler(Area* area, M operation) {
+        return binding::makeHandler<R, P...>([area, operation](auto&&... a) -> R {
+            return (area->*operation)(std::forward<decltype(a)>(a)...);
         });
     }
     template <typename F>

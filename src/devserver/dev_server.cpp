@@ -165,7 +165,7 @@ struct DevServer::Impl {
                 }
                 // is_writable() also notices a client that closed its side.
                 if (!sink.is_writable()) return false;
-                auto& signals = app.dataUpdated();
+                auto& signals = app.core().dataUpdated();
                 if (!signals.waitFor(streamTick)) return true;
                 // A signal reaches one stream: when this client is gone, hand it on.
                 if (!sink.is_writable()) {

@@ -7,7 +7,7 @@ namespace {
 // The account's JSON text is kept with the account in memory and goes out as
 // it is: neither decoded into a value nor copied into the answer.
 Answer accountData(const Backend& backend, const Call&) {
-    auto json = backend.app.accountDataJson();
+    auto json = backend.app.account().accountDataJson();
     if (!json) return Answer::error(500, json.error().message());
     return Answer::sharedJson(std::move(*json));
 }

@@ -11,11 +11,11 @@ namespace {
 Answer triggerSync(const Backend& backend, const Call&) {
     auto result = backend.bindings.call("TriggerCloudSync", nlohmann::json::array());
     if (result) return Answer::json(*result);
-    auto client = backend.app.apiClient();
+    auto client = backend.app.core().cloudClient();
     if (!client || client->GetAuthToken().empty()) {
         return Answer::json(cloud::SyncStatus{false, 0, result.error().message()});
     }
-    return Answer::json(backend.app.GetSyncStatus());
+    return Answer::json(backend.app.cloud().GetSyncStatus());
 }
 
 // The settings switch: only a true or false "enabled" changes anything.

@@ -113,7 +113,7 @@ int runMain(int argc, char** argv) {
                   instanceProblem->message());
     }
     App app(ragURLFromEnvironment());
-    if (instance) instance->onSecondStart([&app] { app.onSecondStart(); });
+    if (instance) instance->onSecondStart([&app] { app.window().onSecondStart(); });
     Bindings bindings(app);
     auto ran = shell::runWindow(app, bindings, {.startHidden = options.minimized});
     // Later starts wait for this copy's end from here on; the lock stays until then.

@@ -60,7 +60,7 @@ public:
     void quit() override {
         runOnMain([self = shared_from_this()] {
             // The close rule is asked first, as for every close.
-            if (!self->window_ || self->app_.onBeforeClose()) return;
+            if (!self->window_ || self->app_.window().onBeforeClose()) return;
             gtk_widget_destroy(GTK_WIDGET(self->window_));
         });
     }
@@ -303,10 +303,10 @@ std::unique_ptr<Tray> makeTray(App& app, const std::shared_ptr<GtkWindowHost>& h
         appFolder("icons"),
         Tray::Actions{
             .show = [host] { host->show(); },
-            .quit = [&app] { app.QuitApp(); },
+            .quit = [&app] { app.window().QuitApp(); },
             .hostChanged =
                 [&app, host](bool shown) {
-                    app.trayReady().store(shown);
+                    app.window().trayReady().store(shown);
                     // Without a tray nobody could bring a hidden window back.
                     if (!shown && host->window() && !host->visible()) host->show();
                 },
@@ -318,7 +318,7 @@ std::unique_ptr<Tray> makeTray(App& app, const std::shared_ptr<GtkWindowHost>& h
 void showUnlessTrayAppears(App& app, const std::shared_ptr<GtkWindowHost>& host) {
     constexpr guint kTrayGraceSeconds = 5;
     auto* check = new std::function<void()>([&app, host] {
-        if (app.trayReady().load() || host->visible()) return;
+        if (app.window().trayReady().load() || host->visible()) return;
         log::line("No tray icon appeared; showing the window");
         host->show();
     });
@@ -341,7 +341,7 @@ struct WindowState {
 };
 
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
-    return static_cast<WindowState*>(data)->app.onBeforeClose() ? TRUE : FALSE;
+    return static_cast<WindowState*>(data)->app.window().onBeforeClose() ? TRUE : FALSE;
 }
 
 void onDestroy(GtkWidget*, gpointer data) {
@@ -355,7 +355,7 @@ gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     bool ctrl = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
     if (!ctrl || (event->keyval != GDK_KEY_q && event->keyval != GDK_KEY_Q)) return FALSE;
     auto* state = static_cast<WindowState*>(data);
-    postToMain([&app = state->app] { app.QuitApp(); });
+    postToMain([&app = state->app] { app.window().QuitApp(); });
     return TRUE;
 }
 
@@ -395,8 +395,9 @@ Status runWindow(App& app, const Bindings& bindings, const Options& options) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKey), &state);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &state);
 
-    app.attachWindow(host);
-    app.setEventSink([bridge](const std::string& name, const std::string& args) { bridge->emit(name, args); });
+    app.window().attachWindow(host);
+    app.core().setEventSink(
+        [bridge](const std::string& name, const std::string& args) { bridge->emit(name, args); });
     std::thread startup([&app] { app.startup(false); });
 
     if (options.startHidden && tray) {
@@ -409,8 +410,8 @@ Status runWindow(App& app, const Bindings& bindings, const Options& options) {
     }
     gtk_main();
 
-    app.setEventSink(nullptr);
-    app.attachWindow(nullptr);
+    app.core().setEventSink(nullptr);
+    app.window().attachWindow(nullptr);
     // Requests in flight end at once, so the calls waiting on them answer
     // soon; only then does anything they use go away.
     app.cancelRequests();

@@ -33,9 +33,9 @@ protected:
 
     AdvisorRoutesTest() {
         velmora::testing::isolateUserFolders(assistants.root());
-        app.initDatabase();
-        app.initAPIClient();
-        app.initLLMExecutor();
+        app.buildServices();
+        app.buildServices();
+        app.buildServices();
         server.emplace(app, appRoutes());
     }
     ~AdvisorRoutesTest() override {

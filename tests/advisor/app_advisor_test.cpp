@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <regex>
 
@@ -28,12 +29,16 @@ class AppAdvisorTest : public ::testing::Test {
 protected:
     testing::FakeAssistants assistants;  // PATH and HOME
     FakeCloud cloud;
-    App app{velmora::testing::changed(velmora::testing::appConfigUnder(assistants.root(), cloud.url()),
-                                      [this](AppConfig& config) {
-                                          const std::string url = cloud.url();
-                                          config.modelHosts = {url, url, url, url};
-                                          config.assistantTimeout = 30s;
-                                      })};
+    // The folders under the assistants' root; the service and model APIs the fake cloud.
+    AppConfig config() {
+        return velmora::testing::changed(velmora::testing::appConfigUnder(assistants.root(), cloud.url()),
+                                         [this](AppConfig& config) {
+                                             const std::string url = cloud.url();
+                                             config.modelHosts = {url, url, url, url};
+                                             config.assistantTimeout = 30s;
+                                         });
+    }
+    App app{config()};
 
     AppAdvisorTest() {
         velmora::testing::isolateUserFolders(assistants.root());
@@ -42,9 +47,12 @@ protected:
     ~AppAdvisorTest() override { app.shutdown(); }
 
     void start(bool withDatabase = true) {
-        if (withDatabase) app.initDatabase();
-        app.initAPIClient();
-        app.initLLMExecutor();
+        // A file that is not a database cannot be opened: start-up goes on without it.
+        if (!withDatabase) {
+            std::filesystem::create_directories(assistants.root() / "config/velmora");
+            std::ofstream(assistants.root() / "config/velmora/velmora.db") << "not a database";
+        }
+        app.buildServices();
     }
 };
 
@@ -54,33 +62,36 @@ TEST_F(AppAdvisorTest, StartUpSelectsTheStoredOrTheDefaultProvider) {
         start();
         EXPECT_TRUE(log.contains("startup: initializing LLM executor..."));
         EXPECT_TRUE(log.contains("startup: using default LLM provider"));
-        EXPECT_EQ(app.GetLLMProvider(), "rag");
-        EXPECT_EQ(app.db()->GetSetting("llm_provider").value(), "") << "the default is not saved";
+        EXPECT_EQ(app.advisor().GetLLMProvider(), "rag");
+        EXPECT_EQ(app.core().db()->GetSetting("llm_provider").value(), "") << "the default is not saved";
     }
-    ASSERT_TRUE(app.db()->SetSetting("llm_provider", "groq"));
+    ASSERT_TRUE(app.core().db()->SetSetting("llm_provider", "groq"));
     LogCapture log;
-    app.initLLMExecutor();
+    App next{config()};
+    next.buildServices();
     EXPECT_TRUE(log.contains("startup: loaded LLM provider: groq"));
-    EXPECT_EQ(app.GetCurrentProvider(), "groq");
+    EXPECT_EQ(next.advisor().GetCurrentProvider(), "groq");
+    next.shutdown();
 }
 
 TEST_F(AppAdvisorTest, WithoutDatabaseTheProviderStaysEmpty) {
     start(false);
-    EXPECT_EQ(app.GetLLMProvider(), "");
-    EXPECT_EQ(app.GetAPIKey("groq").error().message(), "database not initialized");
-    EXPECT_EQ(app.SetAPIKey("groq", "k").error().message(), "database not initialized");
-    EXPECT_EQ(app.CreateChatSession("t").error().message(), "database not initialized");
-    EXPECT_EQ(app.GetChatSessions().error().message(), "database not initialized");
-    EXPECT_EQ(app.SaveChatMessage("s", "user", "c", "").error().message(), "database not initialized");
+    EXPECT_EQ(app.advisor().GetLLMProvider(), "");
+    EXPECT_EQ(app.advisor().GetAPIKey("groq").error().message(), "database not initialized");
+    EXPECT_EQ(app.advisor().SetAPIKey("groq", "k").error().message(), "database not initialized");
+    EXPECT_EQ(app.advisor().CreateChatSession("t").error().message(), "database not initialized");
+    EXPECT_EQ(app.advisor().GetChatSessions().error().message(), "database not initialized");
+    EXPECT_EQ(app.advisor().SaveChatMessage("s", "user", "c", "").error().message(),
+              "database not initialized");
 }
 
 TEST_F(AppAdvisorTest, BeforeStartUpOperationsAnswerTheirDefaults) {
-    EXPECT_EQ(app.GetLLMProvider(), "rag");
-    EXPECT_EQ(app.GetCurrentProvider(), "rag");
-    EXPECT_FALSE(app.CheckLLMProviderHealth("rag"));
-    EXPECT_EQ(app.SetLLMProvider("groq").error().message(), "LLM executor not initialized");
-    EXPECT_FALSE(app.CheckRAGHealth());
-    auto early = app.SendChatMessage("hi", {}, "", "");
+    EXPECT_EQ(app.advisor().GetLLMProvider(), "rag");
+    EXPECT_EQ(app.advisor().GetCurrentProvider(), "rag");
+    EXPECT_FALSE(app.advisor().CheckLLMProviderHealth("rag"));
+    EXPECT_EQ(app.advisor().SetLLMProvider("groq").error().message(), "LLM executor not initialized");
+    EXPECT_FALSE(app.advisor().CheckRAGHealth());
+    auto early = app.advisor().SendChatMessage("hi", {}, "", "");
     ASSERT_FALSE(early);
     EXPECT_EQ(early.error().message(), "the advisor is not ready yet: start-up has not finished");
     EXPECT_TRUE(cloud.requests().empty());
@@ -89,26 +100,26 @@ TEST_F(AppAdvisorTest, BeforeStartUpOperationsAnswerTheirDefaults) {
 TEST_F(AppAdvisorTest, KeysProvidersAndRefresh) {
     start();
     LogCapture log;
-    EXPECT_FALSE(app.HasAnyLLMAvailable());
-    ASSERT_TRUE(app.SetAPIKey("groq", "gsk-secret"));
+    EXPECT_FALSE(app.advisor().HasAnyLLMAvailable());
+    ASSERT_TRUE(app.advisor().SetAPIKey("groq", "gsk-secret"));
     EXPECT_TRUE(log.contains("[Settings] API key set for provider groq"));
-    EXPECT_EQ(app.GetAPIKey("groq").value(), "gsk-secret");
-    EXPECT_TRUE(app.HasAnyLLMAvailable());
-    EXPECT_TRUE(app.GetAvailableProviders()[6].HasAPIKey);
-    EXPECT_FALSE(app.CheckLLMProviderHealth("groq"));
+    EXPECT_EQ(app.advisor().GetAPIKey("groq").value(), "gsk-secret");
+    EXPECT_TRUE(app.advisor().HasAnyLLMAvailable());
+    EXPECT_TRUE(app.advisor().GetAvailableProviders()[6].HasAPIKey);
+    EXPECT_FALSE(app.advisor().CheckLLMProviderHealth("groq"));
 
-    auto refreshed = app.RefreshProviders();
+    auto refreshed = app.advisor().RefreshProviders();
     EXPECT_TRUE(refreshed.Switched);
     EXPECT_EQ(refreshed.SwitchedTo, "groq");
     EXPECT_EQ(refreshed.CurrentProvider, "groq");
     EXPECT_EQ(refreshed.Providers.size(), 7u);
-    EXPECT_EQ(app.db()->GetSetting("llm_provider").value(), "groq");
+    EXPECT_EQ(app.core().db()->GetSetting("llm_provider").value(), "groq");
     EXPECT_TRUE(log.contains("[RefreshProviders] Auto-switching from rag to groq"));
 
-    ASSERT_TRUE(app.SetLLMProvider("openai"));
-    ASSERT_TRUE(app.SetAPIKey("groq", ""));
+    ASSERT_TRUE(app.advisor().SetLLMProvider("openai"));
+    ASSERT_TRUE(app.advisor().SetAPIKey("groq", ""));
     EXPECT_TRUE(log.contains("[Settings] API key cleared for provider groq"));
-    auto kept = app.RefreshProviders();
+    auto kept = app.advisor().RefreshProviders();
     EXPECT_FALSE(kept.Switched);
     EXPECT_EQ(kept.CurrentProvider, "openai");
     EXPECT_EQ(kept.SwitchedTo, "");
@@ -118,12 +129,13 @@ TEST_F(AppAdvisorTest, KeysProvidersAndRefresh) {
 TEST_F(AppAdvisorTest, AnswerFromAFallbackIsLoggedWithTheProviderIdentifier) {
     start();
     assistants.install("claude", R"(echo '{"type":"result","result":"Farm motes in Nagrand."}')");
-    ASSERT_TRUE(app.SetLLMProvider("groq"));
-    app.setAuthTokenAll("user-token");
+    ASSERT_TRUE(app.advisor().SetLLMProvider("groq"));
+    app.core().setAuthTokenAll("user-token");
     cloud.on("POST", "/api/log-query", FakeReply{.body = "{}"});
 
     LogCapture log;
-    auto answer = app.SendChatMessage("where to farm?", {{"user", "hi"}, {"assistant", "hello"}}, "Gear", "conv-1");
+    auto answer = app.advisor().SendChatMessage("where to farm?", {{"user", "hi"}, {"assistant", "hello"}},
+                                                "Gear", "conv-1");
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->Response, "Farm motes in Nagrand.");
     EXPECT_EQ(answer->Provider, "Claude Code");
@@ -148,20 +160,20 @@ TEST_F(AppAdvisorTest, AnswerFromAFallbackIsLoggedWithTheProviderIdentifier) {
 
     // The knowledge service has the sign-in token too.
     cloud.on("POST", "/api/chat", FakeReply{.body = R"({"response":"r"})"});
-    ASSERT_TRUE(app.SetLLMProvider("rag"));
-    ASSERT_TRUE(app.SendChatMessage("q", {}, "", ""));
+    ASSERT_TRUE(app.advisor().SetLLMProvider("rag"));
+    ASSERT_TRUE(app.advisor().SendChatMessage("q", {}, "", ""));
     EXPECT_EQ(cloud.requestsTo("/api/chat").at(0).header("authorization"), "Bearer user-token");
 }
 
 TEST_F(AppAdvisorTest, WithoutTokenNoQueryIsLogged) {
     start();
     assistants.install("gemini", R"(echo '{"type":"message","role":"assistant","content":"ok"}')");
-    ASSERT_TRUE(app.SetLLMProvider("gemini"));
-    auto answer = app.SendChatMessage("q", {}, "ah", "c");
+    ASSERT_TRUE(app.advisor().SetLLMProvider("gemini"));
+    auto answer = app.advisor().SendChatMessage("q", {}, "ah", "c");
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->Provider, "Gemini CLI");
     EXPECT_FALSE(answer->Fallback);
-    app.stopCloudTasks();  // waits for the background log task
+    app.core().stopCloudTasks();  // waits for the background log task
     EXPECT_TRUE(cloud.requestsTo("/api/log-query").empty());
 }
 
@@ -172,7 +184,7 @@ TEST_F(AppAdvisorTest, CloudChatAnswersWhenEveryProviderFails) {
                       FakeReply{.body = R"({"response":"from the cloud","sources":["wowhead"],
                                  "suggestedActions":[{"character":"Main","action":"Sell","profit":1200}]})"}});
     LogCapture log;
-    auto answer = app.SendChatMessage("q", {{"user", "earlier"}}, "", "");
+    auto answer = app.advisor().SendChatMessage("q", {{"user", "earlier"}}, "", "");
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->Response, "from the cloud");
     EXPECT_EQ(answer->Provider, "Velmora AI");
@@ -185,7 +197,7 @@ TEST_F(AppAdvisorTest, CloudChatAnswersWhenEveryProviderFails) {
     EXPECT_TRUE(log.contains("Warning: Could not get account data for chat context: "));
 
     cloud.on("POST", "/api/chat", FakeReply{.status = 500, .body = "down"});
-    auto failed = app.SendChatMessage("q", {}, "", "");
+    auto failed = app.advisor().SendChatMessage("q", {}, "", "");
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().message().starts_with("failed to get response from advisor: ")) << failed.error().message();
 }
@@ -195,7 +207,8 @@ TEST_F(AppAdvisorTest, QuittingEndsAPendingAnswerAtOnce) {
     // The knowledge service and the cloud take the question and never answer.
     cloud.on("POST", "/api/retrieve", FakeReply{.hang = true});
     cloud.on("POST", "/api/chat", FakeReply{.hang = true});
-    auto pending = std::async(std::launch::async, [&] { return app.SendChatMessage("q", {}, "", ""); });
+    auto pending =
+        std::async(std::launch::async, [&] { return app.advisor().SendChatMessage("q", {}, "", ""); });
     ASSERT_EQ(pending.wait_for(500ms), std::future_status::timeout) << "the question is still waiting";
     const auto asked = std::chrono::steady_clock::now();
     app.cancelRequests();
@@ -211,8 +224,9 @@ TEST_F(AppAdvisorTest, QuittingEndsAPendingAssistantAtOnce) {
     cloud.on("POST", "/api/chat", FakeReply{.hang = true});
     const auto started = assistants.file("started");
     assistants.install("claude", "echo yes > '" + started.string() + "'\nexec /bin/sleep 300");
-    ASSERT_TRUE(app.SetLLMProvider("claude"));
-    auto pending = std::async(std::launch::async, [&] { return app.SendChatMessage("q", {}, "", ""); });
+    ASSERT_TRUE(app.advisor().SetLLMProvider("claude"));
+    auto pending =
+        std::async(std::launch::async, [&] { return app.advisor().SendChatMessage("q", {}, "", ""); });
     for (int i = 0; i < 200 && !std::filesystem::exists(started); ++i) std::this_thread::sleep_for(25ms);
     ASSERT_TRUE(std::filesystem::exists(started)) << "the assistant was asked";
     const auto asked = std::chrono::steady_clock::now();
@@ -225,17 +239,17 @@ TEST_F(AppAdvisorTest, QuittingEndsAPendingAssistantAtOnce) {
 
 TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {
     start();
-    app.setAuthTokenAll("tok");
+    app.core().setAuthTokenAll("tok");
     FakeCloud other;
     other.on("POST", "/api/chat", FakeReply{.body = R"({"response":"elsewhere"})"});
     other.on("GET", "/health", FakeReply{.body = "{}"});
-    app.SetRAGServiceURL(other.url());
-    EXPECT_EQ(app.GetRAGServiceURL(), other.url());
-    EXPECT_EQ(app.apiClient()->baseURL(), other.url());
-    EXPECT_TRUE(app.CheckRAGHealth());
-    EXPECT_TRUE(app.CheckLLMProviderHealth("rag"));
+    app.advisor().SetRAGServiceURL(other.url());
+    EXPECT_EQ(app.advisor().GetRAGServiceURL(), other.url());
+    EXPECT_EQ(app.core().cloudClient()->baseURL(), other.url());
+    EXPECT_TRUE(app.advisor().CheckRAGHealth());
+    EXPECT_TRUE(app.advisor().CheckLLMProviderHealth("rag"));
 
-    auto answer = app.SendChatMessage("q", {}, "raid", "");
+    auto answer = app.advisor().SendChatMessage("q", {}, "raid", "");
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->Response, "elsewhere");
     EXPECT_EQ(answer->Provider, "Velmora AI");
@@ -246,28 +260,28 @@ TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {
 
 TEST_F(AppAdvisorTest, SessionsKeepTitlesMessagesAndProviders) {
     start();
-    auto id = app.CreateChatSession("");
+    auto id = app.advisor().CreateChatSession("");
     ASSERT_TRUE(id) << id.error().message();
     EXPECT_TRUE(std::regex_match(*id, std::regex(R"(\d+-\d{1,4})"))) << *id;
-    EXPECT_NE(app.CreateChatSession("x").value(), *id);
+    EXPECT_NE(app.advisor().CreateChatSession("x").value(), *id);
 
-    ASSERT_TRUE(app.SaveChatMessage(*id, "user", "question", ""));
-    ASSERT_TRUE(app.SaveChatMessage(*id, "assistant", "answer", "Claude Code"));
-    auto sessions = app.GetChatSessions().value();
+    ASSERT_TRUE(app.advisor().SaveChatMessage(*id, "user", "question", ""));
+    ASSERT_TRUE(app.advisor().SaveChatMessage(*id, "assistant", "answer", "Claude Code"));
+    auto sessions = app.advisor().GetChatSessions().value();
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[0].ID, *id) << "touched last, listed first";
     EXPECT_EQ(sessions[0].Title, "New Chat");
 
-    ASSERT_TRUE(app.UpdateChatSessionTitle(*id, "Motes"));
-    auto messages = app.GetChatMessages(*id).value();
+    ASSERT_TRUE(app.advisor().UpdateChatSessionTitle(*id, "Motes"));
+    auto messages = app.advisor().GetChatMessages(*id).value();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].Provider, "");
     EXPECT_EQ(messages[1].Provider, "Claude Code");
-    EXPECT_EQ(app.GetChatSessions().value()[0].Title, "Motes");
+    EXPECT_EQ(app.advisor().GetChatSessions().value()[0].Title, "Motes");
 
-    ASSERT_TRUE(app.DeleteChatSession(*id));
-    EXPECT_TRUE(app.GetChatMessages(*id).value().empty());
-    EXPECT_EQ(app.GetChatSessions().value().size(), 1u);
+    ASSERT_TRUE(app.advisor().DeleteChatSession(*id));
+    EXPECT_TRUE(app.advisor().GetChatMessages(*id).value().empty());
+    EXPECT_EQ(app.advisor().GetChatSessions().value().size(), 1u);
 }
 
 }  // namespace

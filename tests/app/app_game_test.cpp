@@ -31,7 +31,7 @@ protected:
         velmora::testing::isolateUserFolders(dir.path());
         setenv("HOME", home.c_str(), 1);
         fs::create_directories(home / ".wine/drive_c");
-        app.setEventSink([this](const std::string& name, const std::string& args) {
+        app.core().setEventSink([this](const std::string& name, const std::string& args) {
             std::lock_guard lock(eventsMu);
             events.push_back(name + args);
         });
@@ -60,79 +60,79 @@ protected:
 TEST_F(AppGameTest, StartUpDetectsTheFolderAndWatchesIt) {
     account(installation, "ACC");
     testing::LogCapture log;
-    app.initGameFolder();
-    EXPECT_EQ(app.GetWoWPath(), installation.string());
-    EXPECT_TRUE(app.watching());
+    app.account().initGameFolder();
+    EXPECT_EQ(app.account().GetWoWPath(), installation.string());
+    EXPECT_TRUE(app.account().watching());
     EXPECT_TRUE(log.contains("startup: detecting WoW path...\nstartup: detected WoW path: \"" +
                              installation.string() + "\"\n"));
     EXPECT_TRUE(log.contains("Starting watcher for 1 SavedVariables file(s)"));
 
     account(installation, "ACC", 200);
-    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+    EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
     std::this_thread::sleep_for(300ms);
     EXPECT_THAT(seenEvents(), ::testing::ElementsAre("data-updated[]"));
 
-    app.stopWatcher();
-    EXPECT_FALSE(app.watching());
+    app.account().stopWatcher();
+    EXPECT_FALSE(app.account().watching());
     account(installation, "ACC", 300);
-    EXPECT_FALSE(app.dataUpdated().waitFor(1s)) << "nothing after the watcher stopped";
+    EXPECT_FALSE(app.core().dataUpdated().waitFor(1s)) << "nothing after the watcher stopped";
 }
 
 TEST_F(AppGameTest, NoFolderFoundMeansNoWatcher) {
     testing::LogCapture log;
-    app.initGameFolder();
-    EXPECT_EQ(app.GetWoWPath(), "");
-    EXPECT_FALSE(app.watching());
+    app.account().initGameFolder();
+    EXPECT_EQ(app.account().GetWoWPath(), "");
+    EXPECT_FALSE(app.account().watching());
     EXPECT_TRUE(log.contains("startup: detected WoW path: \"\""));
-    auto accounts = app.GetDetectedAccounts();
+    auto accounts = app.account().GetDetectedAccounts();
     ASSERT_FALSE(accounts);
     EXPECT_EQ(accounts.error().message(), "WoW path not set");
-    EXPECT_FALSE(app.IsAddonInstalled());
+    EXPECT_FALSE(app.account().IsAddonInstalled());
 }
 
 TEST_F(AppGameTest, FolderWithoutDataFilesStartsNoWatcher) {
     fs::create_directories(installation / "WTF/Account/EMPTY");
     testing::LogCapture log;
-    app.initGameFolder();
-    EXPECT_EQ(app.GetWoWPath(), installation.string());
-    EXPECT_FALSE(app.watching());
+    app.account().initGameFolder();
+    EXPECT_EQ(app.account().GetWoWPath(), installation.string());
+    EXPECT_FALSE(app.account().watching());
     EXPECT_TRUE(log.contains("Cannot start watcher: none (found 0 files)"));
 }
 
 TEST_F(AppGameTest, SetWoWPathValidatesStoresAndRestartsTheWatcher) {
-    app.initDatabase();
+    app.buildServices();
     account(installation, "ACC");
-    app.initGameFolder();
-    ASSERT_TRUE(app.watching());
+    app.account().initGameFolder();
+    ASSERT_TRUE(app.account().watching());
 
-    auto invalid = app.SetWoWPath((dir.path() / "nowhere").string());
+    auto invalid = app.account().SetWoWPath((dir.path() / "nowhere").string());
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().message(), "invalid WoW path: WTF folder not found");
-    EXPECT_EQ(app.GetWoWPath(), installation.string());
-    EXPECT_TRUE(app.watching());
+    EXPECT_EQ(app.account().GetWoWPath(), installation.string());
+    EXPECT_TRUE(app.account().watching());
 
     fs::path chosen = dir.path() / "chosen";
     account(chosen, "OTHER");
-    ASSERT_TRUE(app.SetWoWPath(chosen.string()));
-    EXPECT_EQ(app.GetWoWPath(), chosen.string());
-    EXPECT_EQ(app.db()->GetSetting("wow_path").value(), chosen.string());
-    EXPECT_EQ(app.DetectWoWPath(), chosen.string()) << "the stored choice wins";
-    EXPECT_THAT(app.GetDetectedAccounts().value(), ::testing::ElementsAre("OTHER"));
+    ASSERT_TRUE(app.account().SetWoWPath(chosen.string()));
+    EXPECT_EQ(app.account().GetWoWPath(), chosen.string());
+    EXPECT_EQ(app.core().db()->GetSetting("wow_path").value(), chosen.string());
+    EXPECT_EQ(app.account().DetectWoWPath(), chosen.string()) << "the stored choice wins";
+    EXPECT_THAT(app.account().GetDetectedAccounts().value(), ::testing::ElementsAre("OTHER"));
 
     account(chosen, "OTHER", 5);
-    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+    EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
 }
 
 TEST_F(AppGameTest, ConcurrentRestartsLeaveOneWatcher) {
     account(installation, "ACC");
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) {
-        threads.emplace_back([&] { ASSERT_TRUE(app.SetWoWPath(installation.string())); });
+        threads.emplace_back([&] { ASSERT_TRUE(app.account().SetWoWPath(installation.string())); });
     }
     for (auto& t : threads) t.join();
-    EXPECT_TRUE(app.watching());
+    EXPECT_TRUE(app.account().watching());
     account(installation, "ACC", 7);
-    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
+    EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(seenEvents().size(), 1u);
 }
@@ -140,49 +140,49 @@ TEST_F(AppGameTest, ConcurrentRestartsLeaveOneWatcher) {
 TEST_F(AppGameTest, DeveloperModeOnlyQueuesTheSignal) {
     account(installation, "ACC");
     app.startup(true);
-    ASSERT_TRUE(app.watching());
+    ASSERT_TRUE(app.account().watching());
     for (int i = 0; i < 3; ++i) {
         account(installation, "ACC", 10 + i);
         std::this_thread::sleep_for(600ms);  // past the delay: a change each time
     }
-    EXPECT_TRUE(app.dataUpdated().waitFor(10s));
-    EXPECT_FALSE(app.dataUpdated().tryTake()) << "at most one signal waits";
+    EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
+    EXPECT_FALSE(app.core().dataUpdated().tryTake()) << "at most one signal waits";
     EXPECT_THAT(seenEvents(), ::testing::IsEmpty());
 }
 
 TEST_F(AppGameTest, AccountOperationsUseTheFolderAndDatabase) {
-    app.initDatabase();
+    app.buildServices();
     account(installation, "ACC", 123456);
     account(installation, "BCC", 10);
-    app.initGameFolder();
-    auto data = app.GetAccountData();
+    app.account().initGameFolder();
+    auto data = app.account().GetAccountData();
     ASSERT_TRUE(data) << data.error().message();
     EXPECT_EQ(data->TotalGold, 123466);
     // The cached copy is written after the answer; reading it waits for that.
-    auto stored = app.loadFromCache();
+    auto stored = app.account().loadFromCache();
     ASSERT_TRUE(stored) << stored.error().message();
     EXPECT_EQ(stored->TotalGold, 123466);
 
-    ASSERT_TRUE(app.SetMainCharacter("BCC-R"));
-    EXPECT_EQ(app.GetMainCharacter(), "BCC-R");
-    auto view = app.filterToMainCharacter(*data);
+    ASSERT_TRUE(app.account().SetMainCharacter("BCC-R"));
+    EXPECT_EQ(app.account().GetMainCharacter(), "BCC-R");
+    auto view = app.account().filterToMainCharacter(*data);
     EXPECT_THAT(view.Characters, ::testing::SizeIs(1));
     EXPECT_TRUE(view.Characters.contains("BCC-R"));
 
     fs::remove_all(installation / "WTF/Account");
     testing::LogCapture log;
-    auto cached = app.GetAccountData();
+    auto cached = app.account().GetAccountData();
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->TotalGold, 123466);
     EXPECT_TRUE(log.contains("Using cached data due to: failed to read WTF/Account: "));
 }
 
 TEST_F(AppGameTest, WithoutDatabaseTheMainCharacterCannotBeSet) {
-    EXPECT_EQ(app.GetMainCharacter(), "");
-    auto set = app.SetMainCharacter("X");
+    EXPECT_EQ(app.account().GetMainCharacter(), "");
+    auto set = app.account().SetMainCharacter("X");
     ASSERT_FALSE(set);
     EXPECT_EQ(set.error().message(), "database not initialized");
-    auto cached = app.loadFromCache();
+    auto cached = app.account().loadFromCache();
     ASSERT_FALSE(cached);
     EXPECT_EQ(cached.error().message(), "database not initialized");
 }

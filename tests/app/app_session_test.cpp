@@ -19,7 +19,7 @@ class AppSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::isolateUserFolders(dir.path());
-        app.setSessionProgram(program);
+        app.window().setSessionProgram(program);
     }
 
     fs::path entry() const { return dir.path() / "config" / "autostart" / "app.velmora.Velmora.desktop"; }
@@ -30,43 +30,43 @@ protected:
 };
 
 TEST_F(AppSessionTest, TheSwitchWritesAndRemovesTheEntry) {
-    EXPECT_FALSE(app.GetStartWithSession());
+    EXPECT_FALSE(app.window().GetStartWithSession());
     testing::LogCapture log;
 
-    ASSERT_TRUE(app.SetStartWithSession(true));
+    ASSERT_TRUE(app.window().SetStartWithSession(true));
     ASSERT_TRUE(fs::exists(entry()));
     EXPECT_NE(testing::readFile(entry()).find("\nExec=\"" + program.string() + "\" --minimized\n"),
               std::string::npos)
         << testing::readFile(entry());
-    EXPECT_TRUE(app.GetStartWithSession());
+    EXPECT_TRUE(app.window().GetStartWithSession());
     EXPECT_TRUE(log.contains("Start with the desktop session: on"));
 
     // The same choice again is no change to log.
-    ASSERT_TRUE(app.SetStartWithSession(true));
+    ASSERT_TRUE(app.window().SetStartWithSession(true));
     EXPECT_EQ(log.text().find("Start with the desktop session: on"),
               log.text().rfind("Start with the desktop session: on"));
 
-    ASSERT_TRUE(app.SetStartWithSession(false));
+    ASSERT_TRUE(app.window().SetStartWithSession(false));
     EXPECT_FALSE(fs::exists(entry()));
-    EXPECT_FALSE(app.GetStartWithSession());
+    EXPECT_FALSE(app.window().GetStartWithSession());
     EXPECT_TRUE(log.contains("Start with the desktop session: off"));
 }
 
 TEST_F(AppSessionTest, ASwitchOffInTheDesktopShowsAsOff) {
-    ASSERT_TRUE(app.SetStartWithSession(true));
+    ASSERT_TRUE(app.window().SetStartWithSession(true));
     auto content = testing::readFile(entry());
     content += "Hidden=true\n";
     dir.write(entry().lexically_relative(dir.path()), content);
-    EXPECT_FALSE(app.GetStartWithSession());
+    EXPECT_FALSE(app.window().GetStartWithSession());
 }
 
 TEST_F(AppSessionTest, AFailedWriteIsTheOperationsError) {
     dir.write("config/autostart", "a file in the folder's place");
-    auto on = app.SetStartWithSession(true);
+    auto on = app.window().SetStartWithSession(true);
     ASSERT_FALSE(on);
     EXPECT_EQ(on.error().message(), "cannot create the autostart folder " +
                                         (dir.path() / "config" / "autostart").string() + ": Not a directory");
-    EXPECT_FALSE(app.GetStartWithSession());
+    EXPECT_FALSE(app.window().GetStartWithSession());
 }
 
 TEST_F(AppSessionTest, BoundForThePage) {
@@ -81,13 +81,13 @@ TEST_F(AppSessionTest, BoundForThePage) {
 
 TEST_F(AppSessionTest, WithoutASetProgramTheRunningOneIsStarted) {
     App plain{"http://127.0.0.1:1"};
-    ASSERT_TRUE(plain.SetStartWithSession(true));
+    ASSERT_TRUE(plain.window().SetStartWithSession(true));
     const auto content = testing::readFile(entry());
     EXPECT_NE(content.find("\nExec=" + fs::read_symlink("/proc/self/exe").string() + " --minimized\n"),
               std::string::npos)
         << content;
     // Not named velmora, but the running program: ours all the same.
-    EXPECT_TRUE(plain.GetStartWithSession());
+    EXPECT_TRUE(plain.window().GetStartWithSession());
 }
 
 }  // namespace

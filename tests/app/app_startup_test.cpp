@@ -38,45 +38,83 @@ TEST_F(AppStartupTest, DetectionKeepsTheFolderTheUserChose) {
     testing::writeDataFile(dir, detected, "ACC", testing::luaDataFile({{"A-R", "A", 70, 1}}));
     const fs::path chosen = dir.path() / "chosen";
     testing::writeDataFile(dir, chosen, "MINE", testing::luaDataFile({{"M-R", "M", 70, 1}}));
-    ASSERT_TRUE(app.SetWoWPath(chosen.string()));
+    ASSERT_TRUE(app.account().SetWoWPath(chosen.string()));
 
-    app.initGameFolder();
-    EXPECT_EQ(app.GetWoWPath(), chosen.string());
-    auto accounts = app.GetDetectedAccounts();
+    app.account().initGameFolder();
+    EXPECT_EQ(app.account().GetWoWPath(), chosen.string());
+    auto accounts = app.account().GetDetectedAccounts();
     ASSERT_TRUE(accounts);
     EXPECT_EQ(*accounts, std::vector<std::string>{"MINE"});
 }
 
-TEST_F(AppStartupTest, TheClientKeepsTheAddressAndSignInChosenBeforeIt) {
-    app.SetRAGServiceURL("http://127.0.0.1:2");
-    app.setAuthTokenAll("tok");
-    auto installed = app.apiClient();
-    ASSERT_TRUE(installed);
+TEST_F(AppStartupTest, TheClientsCarryTheAddressAndSignInChosenBeforeThem) {
+    app.advisor().SetRAGServiceURL("http://127.0.0.1:2");
+    app.core().setAuthTokenAll("tok");
+    EXPECT_EQ(app.services(), nullptr) << "nothing is built before start-up";
 
-    app.initAPIClient();
-    EXPECT_EQ(app.apiClient().get(), installed.get()) << "start-up replaced the client";
-    EXPECT_EQ(app.apiClient()->baseURL(), "http://127.0.0.1:2");
-    EXPECT_EQ(app.apiClient()->GetAuthToken(), "tok");
+    app.buildServices();
+    auto client = app.core().cloudClient();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->baseURL(), "http://127.0.0.1:2");
+    EXPECT_EQ(client->GetAuthToken(), "tok");
+    EXPECT_EQ(app.advisor().GetRAGServiceURL(), "http://127.0.0.1:2");
+}
+
+TEST_F(AppStartupTest, ServicesAreBuiltOnceAndPublishedTogether) {
+    app.buildServices();
+    auto built = app.services();
+    ASSERT_TRUE(built);
+    for (bool present : {built->db != nullptr, built->dataFileCopies != nullptr, built->cloud != nullptr,
+                         built->executor != nullptr, built->phases != nullptr, built->updater != nullptr})
+        EXPECT_TRUE(present);
+
+    app.buildServices();
+    EXPECT_EQ(app.services(), built) << "a second build replaced the services";
+
+    // A new address publishes a new set: the same services, another cloud client.
+    app.advisor().SetRAGServiceURL("http://127.0.0.1:3");
+    auto next = app.services();
+    ASSERT_NE(next, built);
+    EXPECT_EQ(next->db, built->db);
+    EXPECT_EQ(next->executor, built->executor);
+    EXPECT_NE(next->cloud, built->cloud);
+    EXPECT_EQ(built->cloud->baseURL(), "http://127.0.0.1:1") << "a published set never changes";
+}
+
+TEST_F(AppStartupTest, ASignInDuringTheBuildReachesTheClients) {
+    std::atomic<bool> done{false};
+    std::string token;
+    std::thread signIns([&] {
+        for (int i = 0; !done.load(); ++i) {
+            token = "token-" + std::to_string(i);
+            app.core().setAuthTokenAll(token);
+        }
+    });
+    app.buildServices();
+    done = true;
+    signIns.join();
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), token);
 }
 
 TEST_F(AppStartupTest, ANewAddressNeverLosesASignInMadeMeanwhile) {
-    app.initAPIClient();
+    app.buildServices();
     std::atomic<bool> done{false};
     std::thread addresses([&] {
-        for (int i = 0; !done.load(); ++i) app.SetRAGServiceURL("http://127.0.0.1:" + std::to_string(2 + i % 2));
+        for (int i = 0; !done.load(); ++i)
+            app.advisor().SetRAGServiceURL("http://127.0.0.1:" + std::to_string(2 + i % 2));
     });
     int lost = 0;
     std::string token;
     for (int i = 0; i < 3000; ++i) {
         token = "token-" + std::to_string(i);
-        app.setAuthTokenAll(token);
+        app.core().setAuthTokenAll(token);
         std::this_thread::yield();
-        if (app.apiClient()->GetAuthToken() != token) ++lost;
+        if (app.core().cloudClient()->GetAuthToken() != token) ++lost;
     }
     done = true;
     addresses.join();
     EXPECT_EQ(lost, 0);
-    EXPECT_EQ(app.apiClient()->GetAuthToken(), token);
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), token);
 }
 
 }  // namespace

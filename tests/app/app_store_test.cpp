@@ -24,16 +24,16 @@ protected:
 TEST_F(AppStoreTest, OpensAndClosesTheDatabase) {
     testing::LogCapture log;
     App app("http://127.0.0.1:1");
-    EXPECT_EQ(app.db(), nullptr);
-    app.initDatabase();
-    auto db = app.db();
+    EXPECT_EQ(app.core().db(), nullptr);
+    app.buildServices();
+    auto db = app.core().db();
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(db->path(), dir.path() / "config" / "velmora" / "velmora.db");
     EXPECT_TRUE(log.contains("startup: initializing database...\n"
                              "startup: database initialized successfully\n"));
     ASSERT_TRUE(db->SetSetting("auth_token", "t"));
 
-    app.closeDatabase();
+    app.shutdown();
     EXPECT_EQ(db->GetSetting("auth_token").error().message(), "database is closed");
 }
 
@@ -41,21 +41,21 @@ TEST_F(AppStoreTest, RunsWithoutDatabaseWhenItCannotBeOpened) {
     dir.write("config/velmora/velmora.db", "not a database");
     testing::LogCapture log;
     App app("http://127.0.0.1:1");
-    app.initDatabase();
-    EXPECT_EQ(app.db(), nullptr);
+    app.buildServices();
+    EXPECT_EQ(app.core().db(), nullptr);
     EXPECT_TRUE(log.contains("Warning: Failed to initialize database: failed to open database: file is not a database"));
     EXPECT_FALSE(log.contains("startup: database initialized successfully"));
-    app.closeDatabase();
+    app.shutdown();
 }
 
 TEST_F(AppStoreTest, TheAppsOwnFoldersWinOverTheEnvironment) {
     // isolateUserFolders pointed the environment at dir/config; this app is told otherwise.
     App app{testing::appConfigUnder(dir.path() / "own")};
-    app.initDatabase();
-    ASSERT_NE(app.db(), nullptr);
-    EXPECT_EQ(app.db()->path(), dir.path() / "own" / "config" / "velmora" / "velmora.db");
+    app.buildServices();
+    ASSERT_NE(app.core().db(), nullptr);
+    EXPECT_EQ(app.core().db()->path(), dir.path() / "own" / "config" / "velmora" / "velmora.db");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "velmora"));
-    app.closeDatabase();
+    app.shutdown();
 }
 
 TEST(AppConfigTest, TheEnvironmentGivesTheUsersFolders) {
@@ -67,6 +67,7 @@ TEST(AppConfigTest, TheEnvironmentGivesTheUsersFolders) {
     const AppConfig config = AppConfig::fromEnvironment("http://127.0.0.1:5");
     EXPECT_EQ(config.ragURL, "http://127.0.0.1:5");
     EXPECT_EQ(config.configHome, dir.path() / "cfg");
+    EXPECT_EQ(config.dataFileCopies, dir.path() / "cfg" / "velmora" / "backups");
     EXPECT_EQ(config.phaseFolder, dir.path() / "home" / ".velmora");
     EXPECT_EQ(config.gameSearch.home, dir.path() / "home");
     EXPECT_EQ(config.gameSearch.winePrefix, dir.path() / "wine");

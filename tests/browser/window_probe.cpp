@@ -54,7 +54,7 @@ void execute(App& app, shell::TestDriver& driver, const std::string& line) {
         else reply({{"ok", false}, {"error", saved.error().message()}});
     } else if (command == "quit") {
         reply({{"ok", true}});
-        app.QuitApp();
+        app.window().QuitApp();
     } else {
         reply({{"ok", false}, {"error", "unknown command " + command}});
     }

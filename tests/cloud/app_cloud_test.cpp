@@ -64,12 +64,12 @@ protected:
                 config.authCallbackPort = callbackPort;
             })));
         App& app = *apps.back();
-        app.setURLOpener([this](const std::string& url) {
+        app.cloud().setURLOpener([this](const std::string& url) {
             std::lock_guard lock(mu);
             opened.push_back(url);
             return Status{};
         });
-        app.setEventSink([this](const std::string& name, const std::string& args) {
+        app.core().setEventSink([this](const std::string& name, const std::string& args) {
             std::lock_guard lock(mu);
             events.push_back(name + args);
         });
@@ -80,13 +80,15 @@ protected:
         app.startup(false);
         return app;
     }
-    std::string setting(App& app, const char* key) { return app.db()->GetSetting(key).value_or("<error>"); }
+    std::string setting(App& app, const char* key) {
+        return app.core().db()->GetSetting(key).value_or("<error>");
+    }
     std::vector<std::string> seenEvents() {
         std::lock_guard lock(mu);
         return events;
     }
     net::Response callback(App& app, const std::string& query) {
-        auto response = net::perform({.url = app.authCallbackAddress() + query, .timeout = 10s});
+        auto response = net::perform({.url = app.cloud().authCallbackAddress() + query, .timeout = 10s});
         EXPECT_TRUE(response) << response.error().message();
         return response ? *response : net::Response{};
     }
@@ -113,16 +115,16 @@ TEST_F(AppCloudTest, FirstRunSignsInAsDeviceAndTheSecondChecksTheToken) {
     EXPECT_TRUE(logs.contains("startup: no auth token, running device auth..."));
     EXPECT_TRUE(logs.contains("startup: device auth completed"));
     EXPECT_TRUE(logs.contains("startup: starting auth callback server..."));
-    EXPECT_TRUE(first.authServerServing());
+    EXPECT_TRUE(first.cloud().authServerServing());
     const std::string id = setting(first, "device_id");
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(setting(first, "auth_token"), "anon-TOKEN-1");
-    EXPECT_EQ(first.apiClient()->GetAuthToken(), "anon-TOKEN-1");
+    EXPECT_EQ(first.core().cloudClient()->GetAuthToken(), "anon-TOKEN-1");
     EXPECT_EQ(call(first, "GetAuthState"),
               json({{"isAuthenticated", false}, {"token", "anon-TOKEN-1"}, {"deviceId", id}}));
     EXPECT_EQ(call(first, "GetDeviceID"), id);
     first.shutdown();
-    EXPECT_FALSE(first.authServerServing());
+    EXPECT_FALSE(first.cloud().authServerServing());
 
     cloud.clearRequests();
     App& second = startedApp();
@@ -138,7 +140,7 @@ TEST_F(AppCloudTest, FirstRunSignsInAsDeviceAndTheSecondChecksTheToken) {
 TEST_F(AppCloudTest, TokenCheckOutcomes) {
     velmora::testing::LogCapture logs;
     App& first = startedApp();
-    ASSERT_TRUE(first.db()->SetSetting("auth_user", R"({"id":"u1","email":"a@b.c","name":"A"})"));
+    ASSERT_TRUE(first.core().db()->SetSetting("auth_user", R"({"id":"u1","email":"a@b.c","name":"A"})"));
     first.shutdown();
 
     cloud.on("GET", "/auth/me", {.status = 500});
@@ -146,7 +148,7 @@ TEST_F(AppCloudTest, TokenCheckOutcomes) {
     EXPECT_TRUE(eventually(
         [&] { return logs.contains("startup: could not reach API to validate token, keeping existing token"); }));
     EXPECT_EQ(setting(unverified, "auth_token"), "anon-TOKEN-1");
-    EXPECT_EQ(unverified.apiClient()->GetAuthToken(), "anon-TOKEN-1");
+    EXPECT_EQ(unverified.core().cloudClient()->GetAuthToken(), "anon-TOKEN-1");
     unverified.shutdown();
 
     cloud.on("GET", "/auth/me", {.status = 401});
@@ -155,7 +157,7 @@ TEST_F(AppCloudTest, TokenCheckOutcomes) {
     EXPECT_TRUE(eventually([&] { return setting(rejected, "auth_token") == "anon-TOKEN-2"; }));
     EXPECT_TRUE(logs.contains("startup: auth token is expired/invalid, falling back to device auth"));
     EXPECT_EQ(setting(rejected, "auth_user"), "");
-    EXPECT_EQ(rejected.apiClient()->GetAuthToken(), "anon-TOKEN-2");
+    EXPECT_EQ(rejected.core().cloudClient()->GetAuthToken(), "anon-TOKEN-2");
 }
 
 TEST_F(AppCloudTest, SlowDeviceSignInDelaysStartUpFiveSecondsAndNotShutdown) {
@@ -182,7 +184,7 @@ TEST_F(AppCloudTest, ATakenCallbackPortLeavesTheAppWithoutListener) {
     app.startup(false);
     EXPECT_TRUE(logs.contains("Warning: Failed to start auth callback server: listen tcp 127.0.0.1:" +
                               std::to_string(holder.port()) + ": bind: Address already in use"));
-    EXPECT_FALSE(app.authServerServing());
+    EXPECT_FALSE(app.cloud().authServerServing());
     EXPECT_TRUE(logs.contains("startup: complete"));
     const auto stopping = std::chrono::steady_clock::now();
     app.shutdown();
@@ -198,7 +200,7 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
     EXPECT_EQ(setting(app, "auth_token"), "anon-TOKEN-1");
 
     const std::string signIn = call(app, "GetAPIURL").get<std::string>() + "/auth/google?redirect=" +
-                               net::escapeQueryValue(app.authCallbackAddress()) +
+                               net::escapeQueryValue(app.cloud().authCallbackAddress()) +
                                "&device_id=" + net::escapeQueryValue(call(app, "GetDeviceID").get<std::string>());
     EXPECT_EQ(call(app, "OpenAuthURL", {signIn}), nullptr);
     {
@@ -208,7 +210,7 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
     auto page = callback(app, "?token=user-TOKEN-9");
     EXPECT_NE(page.body.find("Authentication Successful"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "user-TOKEN-9");
-    EXPECT_EQ(app.apiClient()->GetAuthToken(), "user-TOKEN-9");
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "user-TOKEN-9");
     EXPECT_EQ(seenEvents(), std::vector<std::string>{R"(auth-callback["user-TOKEN-9"])"});
     const json state = call(app, "GetAuthState");
     EXPECT_EQ(state["isAuthenticated"], true);
@@ -222,7 +224,7 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
 TEST_F(AppCloudTest, ShutdownDoesNotWaitForACallbackStuckOnTheCloud) {
     App& app = startedApp();
     cloud.on("GET", "/auth/me", {.hang = true});
-    const std::string sign = app.authCallbackAddress();
+    const std::string sign = app.cloud().authCallbackAddress();
     EXPECT_EQ(call(app, "OpenAuthURL", {"https://x.example/auth/google?redirect=" + net::escapeQueryValue(sign)}),
               nullptr);
     cloud.clearRequests();
@@ -232,13 +234,13 @@ TEST_F(AppCloudTest, ShutdownDoesNotWaitForACallbackStuckOnTheCloud) {
     app.shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 15s);
     browser.join();
-    EXPECT_FALSE(app.authServerServing());
+    EXPECT_FALSE(app.cloud().authServerServing());
 }
 
 TEST_F(AppCloudTest, SignInStateOperations) {
     App& app = startedApp();
     EXPECT_EQ(call(app, "SetAuthState", {"tok-A", {{"id", "7"}, {"email", "e@x"}, {"name", "N"}}}), nullptr);
-    EXPECT_EQ(app.apiClient()->GetAuthToken(), "tok-A");
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "tok-A");
     EXPECT_EQ(call(app, "GetAuthToken"), "tok-A");
     EXPECT_EQ(call(app, "GetAuthState")["user"], json::parse(R"({"id":"7","email":"e@x","name":"N"})"));
     EXPECT_EQ(call(app, "SetAuthState", {"tok-B", nullptr}), nullptr);
@@ -246,7 +248,7 @@ TEST_F(AppCloudTest, SignInStateOperations) {
     EXPECT_EQ(json::parse(setting(app, "auth_user"))["id"], "7");
 
     EXPECT_EQ(call(app, "ClearAuthToken"), nullptr);
-    EXPECT_EQ(app.apiClient()->GetAuthToken(), "");
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "");
     EXPECT_EQ(call(app, "SetAuthToken", {"tok-C"}), nullptr);
     EXPECT_EQ(setting(app, "auth_token"), "tok-C");
 
@@ -254,7 +256,7 @@ TEST_F(AppCloudTest, SignInStateOperations) {
     EXPECT_EQ(call(app, "ClearAuthState"), nullptr);
     EXPECT_EQ(setting(app, "auth_user"), "");
     EXPECT_TRUE(eventually([&] { return setting(app, "auth_token") == "anon-TOKEN-3"; }));
-    EXPECT_EQ(app.apiClient()->GetAuthToken(), "anon-TOKEN-3");
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "anon-TOKEN-3");
     EXPECT_EQ(call(app, "GetAuthState")["isAuthenticated"], false);
 }
 
@@ -397,8 +399,9 @@ TEST_F(AppCloudDataTest, CrowdPricesForTheAccountsRealmAndFaction) {
 
     // The advisor's look-up fills the cache in the background for another pair.
     cloud.on("GET", "/api/analytics/crowd/prices/Realm/Alliance", {.body = R"({"realm":"Realm","faction":"Alliance"})"});
-    EXPECT_EQ(app.crowdPricesForAdvisor("Realm", "Alliance"), nullptr);
-    EXPECT_TRUE(eventually([&] { return app.crowdPricesForAdvisor("Realm", "Alliance") != nullptr; }));
+    EXPECT_EQ(app.market().crowdPricesForAdvisor("Realm", "Alliance"), nullptr);
+    EXPECT_TRUE(
+        eventually([&] { return app.market().crowdPricesForAdvisor("Realm", "Alliance") != nullptr; }));
 
     cloud.on("GET", "/api/analytics/crowd/realms", {.body = R"({"realms":[{"realm":"Realm","faction":"Horde"}]})"});
     EXPECT_EQ(call(app, "GetCrowdRealms"),

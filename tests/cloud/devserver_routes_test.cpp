@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         setenv("HOME", (dir.path() / "home").c_str(), 1);
     }
-    void TearDown() override { app.stopCloudTasks(); }
+    void TearDown() override { app.core().stopCloudTasks(); }
 
     static json bodyOf(const httplib::Result& res) { return json::parse(res->body); }
     std::string lastTarget() const {
@@ -52,8 +52,8 @@ TEST_F(CloudRoutesTest, SignInAndSyncRoutes) {
                                           {"lastSync", 0},
                                           {"lastError", "not connected - waiting for server authentication"}}));
 
-    app.initAPIClient();
-    app.apiClient()->SetAuthToken("tok");
+    app.buildServices();
+    app.core().cloudClient()->SetAuthToken("tok");
     auto noGame = client.Post("/api/trigger-sync", "", "application/json");
     ASSERT_TRUE(noGame);
     const json status = bodyOf(noGame);
@@ -68,7 +68,7 @@ TEST_F(CloudRoutesTest, SignInAndSyncRoutes) {
 }
 
 TEST_F(CloudRoutesTest, RaidLogRoutes) {
-    app.initAPIClient();
+    app.buildServices();
     auto client = server.client();
     struct Case {
         std::string path;

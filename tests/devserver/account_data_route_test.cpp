@@ -56,8 +56,8 @@ protected:
                 config.gameSearch = {dir.path(), {}};
                 config.watcherDelays = {std::chrono::hours(1), std::chrono::hours(1)};
             }));
-        app->initDatabase();
-        ASSERT_NE(app->db(), nullptr);
+        app->buildServices();
+        ASSERT_NE(app->core().db(), nullptr);
         server = std::make_unique<RunningDevServer>(*app, appRoutes());
     }
     void TearDown() override {
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(AccountDataRouteTest, TheAnswerIsTheBoundOperationsJson) {
     writeAccount(5000);
-    ASSERT_TRUE(app->SetWoWPath(installation.string()));
+    ASSERT_TRUE(app->account().SetWoWPath(installation.string()));
     auto res = get("/api/account-data");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
@@ -91,14 +91,14 @@ TEST_F(AccountDataRouteTest, TheAnswerIsTheBoundOperationsJson) {
     auto bound = bindings.callJson("GetAccountData", "[]");
     ASSERT_TRUE(bound) << bound.error().message();
     EXPECT_EQ(res->body, *bound + "\n");
-    EXPECT_EQ(res->body, model::toJson(*app->GetAccountData()) + "\n");
+    EXPECT_EQ(res->body, model::toJson(*app->account().GetAccountData()) + "\n");
     EXPECT_EQ(json::parse(res->body)["characters"]["Miner-Realm"]["money"], 5000);
 }
 
 TEST_F(AccountDataRouteTest, TheFilesAreReadOncePerChange) {
     writeAccount(5000);
-    ASSERT_TRUE(app->SetWoWPath(installation.string()));
-    const uint64_t before = app->accountLoads();
+    ASSERT_TRUE(app->account().SetWoWPath(installation.string()));
+    const uint64_t before = app->account().accountLoads();
     for (const char* path : {"/api/account-data", "/api/inventory-valuation", "/api/market-trends",
                              "/api/scan-history", "/api/scan-history-detail?date=2024-03-10",
                              "/api/search-inventory?q=ore", "/api/account-data"}) {
@@ -106,7 +106,7 @@ TEST_F(AccountDataRouteTest, TheFilesAreReadOncePerChange) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200) << path << ": " << res->body;
     }
-    EXPECT_EQ(app->accountLoads(), before + 1);
+    EXPECT_EQ(app->account().accountLoads(), before + 1);
 
     writeAccount(6000);
     auto changed = get("/api/account-data");
@@ -118,7 +118,7 @@ TEST_F(AccountDataRouteTest, TheFilesAreReadOncePerChange) {
     auto scans = get("/api/scan-history");
     ASSERT_TRUE(scans);
     EXPECT_EQ(json::parse(scans->body)[0]["totalValue"], 6000) << "not the first account's history";
-    EXPECT_EQ(app->accountLoads(), before + 2);
+    EXPECT_EQ(app->account().accountLoads(), before + 2);
 
     // Each answered request still records the total, as each load did.
     auto history = get("/api/gold-history");
@@ -128,10 +128,10 @@ TEST_F(AccountDataRouteTest, TheFilesAreReadOncePerChange) {
 
 TEST_F(AccountDataRouteTest, RequestsTogetherAfterAChangeReadOnce) {
     writeAccount(5000);
-    ASSERT_TRUE(app->SetWoWPath(installation.string()));
+    ASSERT_TRUE(app->account().SetWoWPath(installation.string()));
     (void)get("/api/account-data");
     writeAccount(7000);
-    const uint64_t before = app->accountLoads();
+    const uint64_t before = app->account().accountLoads();
     std::vector<std::string> bodies(4);
     {
         std::vector<std::jthread> requests;
@@ -142,7 +142,7 @@ TEST_F(AccountDataRouteTest, RequestsTogetherAfterAChangeReadOnce) {
             });
         }
     }
-    EXPECT_EQ(app->accountLoads(), before + 1);
+    EXPECT_EQ(app->account().accountLoads(), before + 1);
     EXPECT_EQ(bodies[1], bodies[3]);
     EXPECT_EQ(json::parse(bodies[1])["characters"]["Miner-Realm"]["money"], 7000);
 }

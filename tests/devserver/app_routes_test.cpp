@@ -39,7 +39,7 @@ TEST_F(AppRoutesTest, PhaseRoutesAnswerNullOrFailUntilThePhasesExist) {
 }
 
 TEST_F(AppRoutesTest, PhaseRoutesReadAndChangeThePhase) {
-    app.initPhaseManager(home.path());
+    app.buildServices();
     auto client = server.client();
     auto set = client.Post("/api/set-phase", R"({"phaseId":"phase2"})", "application/json");
     ASSERT_TRUE(set);
@@ -94,8 +94,8 @@ TEST_F(AppRoutesTest, AccountRoutesAnswerTheLoadError) {
 
 TEST_F(AppRoutesTest, MainCharacterRoundTrips) {
     velmora::testing::isolateUserFolders(home.path());
-    app.initDatabase();
-    ASSERT_NE(app.db(), nullptr);
+    app.buildServices();
+    ASSERT_NE(app.core().db(), nullptr);
     auto client = server.client();
     auto set = client.Post("/api/main-character", R"({"charKey":"Miner-Realm"})", "application/json");
     ASSERT_TRUE(set);
@@ -111,7 +111,7 @@ TEST_F(AppRoutesTest, MainCharacterRoundTrips) {
 
 TEST_F(AppRoutesTest, CopyBudgetRoundTripsAndRefusesWhatIsNotAWholeSize) {
     velmora::testing::isolateUserFolders(home.path());
-    app.initDatabase();
+    app.buildServices();
     auto client = server.client();
     EXPECT_EQ(bodyOf(client.Get("/api/data-file-copy-budget")), (nlohmann::json{{"megabytes", 500}}));
     for (const char* body : {R"({"megabytes":"250"})", R"({"megabytes":2.5})", R"({})", "{oops", R"({"megabytes":10})"}) {

@@ -344,8 +344,8 @@ protected:
 
 TEST_F(EventStreamTest, TwoChangesBeforeARead_GiveOneEvent) {
     LogCapture logs;
-    app.dataUpdated().trySend();
-    app.dataUpdated().trySend();
+    app.core().dataUpdated().trySend();
+    app.core().dataUpdated().trySend();
     auto stream = openStream();
     auto first = stream->readUntil(event);
     EXPECT_NE(first.find(event), std::string::npos);
@@ -355,14 +355,14 @@ TEST_F(EventStreamTest, TwoChangesBeforeARead_GiveOneEvent) {
     EXPECT_TRUE(logs.contains("[DevServer] SSE client connected to /api/events"));
     EXPECT_EQ(count(logs.text(), "[DevServer] Sending data-updated SSE event"), 1u);
 
-    app.dataUpdated().trySend();
+    app.core().dataUpdated().trySend();
     EXPECT_NE(stream->readUntil(event).find(event), std::string::npos) << "a later change is a new event";
 }
 
 TEST_F(EventStreamTest, ASignalReachesOneOfSeveralStreams) {
     auto a = openStream();
     auto b = openStream();
-    app.dataUpdated().trySend();
+    app.core().dataUpdated().trySend();
     // Whichever stream took it shows it at once; the other never does.
     std::string seen;
     for (int i = 0; i < 100 && count(seen, "data-updated") == 0; ++i) seen += a->readFor(100ms) + b->readFor(100ms);
@@ -374,7 +374,7 @@ TEST_F(EventStreamTest, AVanishedClientDoesNotSwallowTheSignal) {
     auto gone = openStream();
     gone->close();
     auto live = openStream();
-    app.dataUpdated().trySend();
+    app.core().dataUpdated().trySend();
     EXPECT_NE(live->readUntil(event).find(event), std::string::npos);
 }
 

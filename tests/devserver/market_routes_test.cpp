@@ -87,8 +87,8 @@ protected:
     void SetUp() override {
         velmora::testing::isolateUserFolders(dir.path());
         app = std::make_unique<App>("http://127.0.0.1:9");
-        app->initDatabase();
-        ASSERT_NE(app->db(), nullptr);
+        app->buildServices();
+        ASSERT_NE(app->core().db(), nullptr);
         server = std::make_unique<RunningDevServer>(*app, appRoutes());
     }
     void TearDown() override {
@@ -98,7 +98,7 @@ protected:
 
     void writeAccount() {
         velmora::testing::writeDataFile(dir, installation, "ACCOUNT", accountFile());
-        ASSERT_TRUE(app->SetWoWPath(installation.string()));
+        ASSERT_TRUE(app->account().SetWoWPath(installation.string()));
     }
 
     json get(const std::string& path, int status = 200) {

@@ -26,7 +26,7 @@ protected:
     SessionRoutesTest() {
         if (const char* config = std::getenv("XDG_CONFIG_HOME")) savedConfig = config;
         setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-        app.setSessionProgram(home.path() / "velmora");
+        app.window().setSessionProgram(home.path() / "velmora");
     }
     ~SessionRoutesTest() override {
         if (savedConfig)

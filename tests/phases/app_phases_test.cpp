@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/bindings.hpp"
 #include "phases/manager.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -25,7 +26,8 @@ protected:
     }
 
     testing::TempDir temp;
-    App app{"http://127.0.0.1:1"};
+    App app{testing::changed(testing::appConfigUnder(temp.path()),
+                             [this](AppConfig& config) { config.phaseFolder = temp.path() / "velmora"; })};
     Bindings bindings{app};
 };
 
@@ -43,8 +45,8 @@ TEST_F(AppPhasesTest, BeforeStartUpGettersAreNullAndChangesFail) {
 }
 
 TEST_F(AppPhasesTest, OperationsReachTheManager) {
-    app.initPhaseManager(temp.path() / "velmora");
-    ASSERT_TRUE(app.phaseManager());
+    app.buildServices();
+    ASSERT_TRUE(app.core().phaseManager());
 
     json info = call("GetPhaseInfo");
     EXPECT_EQ(info["currentPhase"]["name"], "Phase 1");
@@ -66,7 +68,7 @@ TEST_F(AppPhasesTest, OperationsReachTheManager) {
     EXPECT_EQ(phases::Manager(temp.path() / "velmora").GetConfig().CurrentPhaseID, "phase4");
 
     EXPECT_EQ(callError("SetCurrentPhase", {7}), "Expected parameter 1 to be of type string");
-    EXPECT_EQ(app.phaseManager()->GetConfig().CurrentPhaseID, "phase4");
+    EXPECT_EQ(app.core().phaseManager()->GetConfig().CurrentPhaseID, "phase4");
 }
 
 }  // namespace

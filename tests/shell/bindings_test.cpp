@@ -157,7 +157,7 @@ TEST_F(BindingsTest, QuitAppWithoutWindowOnlySetsQuitting) {
     auto answer = bindings.callJson("QuitApp", "[]");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "null");
-    EXPECT_TRUE(app.quitting().load());
+    EXPECT_TRUE(app.window().quitting().load());
 }
 
 TEST_F(BindingsTest, SelectDirectoryWithoutWindowFailsClearly) {
@@ -173,21 +173,22 @@ TEST(AppWindowRules, CloseRuleLetsTheWindowCloseUnlessTheTrayCanBringItBack) {
     for (auto row : {Row{false, false, false}, Row{true, false, false}, Row{true, true, false},
                      Row{false, true, true}}) {
         App app("http://127.0.0.1:1");
-        app.quitting() = row.quitting;
-        app.trayReady() = row.trayReady;
-        EXPECT_EQ(app.onBeforeClose(), row.cancelled) << row.quitting << row.trayReady;
+        app.window().quitting() = row.quitting;
+        app.window().trayReady() = row.trayReady;
+        EXPECT_EQ(app.window().onBeforeClose(), row.cancelled) << row.quitting << row.trayReady;
     }
 }
 
 TEST(AppWindowRules, EventsReachTheSinkOnlyWhileOneIsSet) {
     App app("http://127.0.0.1:1");
-    app.emitEvent("data-updated");  // no sink: dropped
+    app.core().emitEvent("data-updated");  // no sink: dropped
     std::vector<std::string> seen;
-    app.setEventSink([&](const std::string& name, const std::string& args) { seen.push_back(name + " " + args); });
-    app.emitEvent("data-updated");
-    app.emitEvent("update-available", R"([{"available":true}])");
-    app.setEventSink(nullptr);
-    app.emitEvent("data-updated");
+    app.core().setEventSink(
+        [&](const std::string& name, const std::string& args) { seen.push_back(name + " " + args); });
+    app.core().emitEvent("data-updated");
+    app.core().emitEvent("update-available", R"([{"available":true}])");
+    app.core().setEventSink(nullptr);
+    app.core().emitEvent("data-updated");
     EXPECT_EQ(seen, (std::vector<std::string>{"data-updated []", R"(update-available [{"available":true}])"}));
 }
 

@@ -50,7 +50,7 @@ void addTestOperations(Bindings& bindings, std::atomic<int>& daysRuns, Rendezvou
     bindings.bind("TestFail", [](App&, std::string message) -> Status { return fail(std::move(message)); });
     bindings.bind("TestEmpty", [](App&) { return std::vector<std::string>{}; });
     bindings.bind("TestEmit", [](App& app, std::string name, std::string argsJson) {
-        app.emitEvent(name, argsJson);
+        app.core().emitEvent(name, argsJson);
     });
     // Answers only once two calls are inside it at the same time.
     bindings.bind("TestRendezvous", [&rendezvous](App&) -> Result<bool> {
@@ -65,7 +65,7 @@ void addTestOperations(Bindings& bindings, std::atomic<int>& daysRuns, Rendezvou
 
 // Shutdown closed the database that start-up opened.
 bool databaseClosed(App& app) {
-    auto database = app.db();
+    auto database = app.core().db();
     if (!database) return false;
     auto read = database->GetSetting("main_character");
     return !read && read.error().message() == "database is closed";
@@ -92,9 +92,9 @@ void execute(App& app, shell::TestDriver& driver, const std::string& line) {
     } else if (command == "visible") {
         reply({{"ok", true}, {"value", driver.windowVisible()}});
     } else if (command == "database-open") {
-        reply({{"ok", true}, {"value", app.db() != nullptr}});
+        reply({{"ok", true}, {"value", app.core().db() != nullptr}});
     } else if (command == "tray-ready") {
-        reply({{"ok", true}, {"value", app.trayReady().load()}});
+        reply({{"ok", true}, {"value", app.window().trayReady().load()}});
     } else if (command == "tray") {
         answer(driver.activateTrayItem(rest));
     } else if (command == "chooser") {
@@ -133,7 +133,7 @@ int main() {
     auto ran = shell::runWindow(app, bindings, options);
     reply({{"ended", true},
            {"ok", ran.has_value()},
-           {"quitting", app.quitting().load()},
+           {"quitting", app.window().quitting().load()},
            {"databaseClosed", databaseClosed(app)}});
     return ran ? 0 : 3;
 }

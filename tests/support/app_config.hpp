@@ -11,13 +11,15 @@
 namespace velmora::testing {
 
 // The user's configuration folder root/config (where isolateUserFolders points
-// the rest of the program too), the phase file in root/phases, the game looked
+// the rest of the program too) with the data-file copies beside the database,
+// the phase file in root/phases, the game looked
 // for under root/home only, and the service at `ragURL`.
 inline AppConfig appConfigUnder(const std::filesystem::path& root,
                                 std::string ragURL = "http://127.0.0.1:1") {
     AppConfig config;
     config.ragURL = std::move(ragURL);
     config.configHome = root / "config";
+    config.dataFileCopies = config.configHome / "velmora" / "backups";
     config.phaseFolder = root / "phases";
     config.gameSearch = {root / "home", {}};
     return config;

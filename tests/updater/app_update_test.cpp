@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "minisign_tool.hpp"
 #include "release_server.hpp"
+#include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 #include "updater/minisign.hpp"
 #include "updater/updater.hpp"
@@ -37,7 +38,7 @@ protected:
         ASSERT_TRUE(keys.ok());
         target = dir.write("app/velmora", "#!/bin/sh\necho old\n");
         fs::permissions(target, fs::perms(0755));
-        app.setEventSink([this](const std::string& name, const std::string& argsJson) {
+        app.core().setEventSink([this](const std::string& name, const std::string& argsJson) {
             std::lock_guard lock(mutex);
             events.push_back({name, json::parse(argsJson)});
         });
@@ -50,14 +51,15 @@ protected:
         server.signature = keys.sign(program);
     }
 
-    void initUpdater() {
-        updater::UpdaterOptions options;
-        options.currentVersion = "1.1.5";
-        options.manifestURL = server.url("/updates/manifest.json");
-        options.publicKey = keys.publicKeyFile();
-        options.executable = target;
-        options.assetKey = "linux-amd64";
-        app.initUpdater(options);
+    // The updater start-up builds: the test's release server, key and program.
+    AppConfig withTestUpdates() {
+        auto config = testing::appConfigUnder(dir.path());
+        config.updates.currentVersion = "1.1.5";
+        config.updates.manifestURL = server.url("/updates/manifest.json");
+        config.updates.publicKey = keys.publicKeyFile();
+        config.updates.executable = dir.path() / "app/velmora";
+        config.updates.assetKey = "linux-amd64";
+        return config;
     }
 
     std::vector<Event> takeEvents() {
@@ -69,32 +71,32 @@ protected:
     MinisignKeys keys{dir.path() / "keys"};
     ReleaseServer server;
     fs::path target;
-    App app{"http://127.0.0.1:1"};
+    App app{withTestUpdates()};
     std::mutex mutex;
     std::vector<Event> events;
 };
 
 TEST_F(AppUpdateTest, OperationsBeforeStartUpCreatedTheUpdater) {
-    EXPECT_EQ(app.GetAppVersion(), "1.1.5");
-    EXPECT_EQ(app.CheckForUpdate().error().message(), "updater not initialized");
-    EXPECT_EQ(app.PerformUpdate().error().message(), "updater not initialized");
-    EXPECT_EQ(app.GetReleasePageURL(), "");
+    EXPECT_EQ(app.update().GetAppVersion(), "1.1.5");
+    EXPECT_EQ(app.update().CheckForUpdate().error().message(), "updater not initialized");
+    EXPECT_EQ(app.update().PerformUpdate().error().message(), "updater not initialized");
+    EXPECT_EQ(app.update().GetReleasePageURL(), "");
     EXPECT_TRUE(takeEvents().empty());
 }
 
 TEST_F(AppUpdateTest, ANewerVersionIsAnnouncedOnce) {
-    initUpdater();
-    EXPECT_EQ(app.GetReleasePageURL(), server.url("/updates"));
+    app.buildServices();
+    EXPECT_EQ(app.update().GetReleasePageURL(), server.url("/updates"));
 
     publish("1.1.5", "same");
-    auto same = app.CheckForUpdate();
+    auto same = app.update().CheckForUpdate();
     ASSERT_TRUE(same) << same.error().message();
     EXPECT_FALSE(same->Available);
     EXPECT_TRUE(takeEvents().empty());
 
     publish("v1.1.6", "#!/bin/sh\necho new\n");
     LogCapture log;
-    auto newer = app.CheckForUpdate();
+    auto newer = app.update().CheckForUpdate();
     ASSERT_TRUE(newer);
     EXPECT_TRUE(newer->Available);
     auto announced = takeEvents();
@@ -108,11 +110,11 @@ TEST_F(AppUpdateTest, ANewerVersionIsAnnouncedOnce) {
 }
 
 TEST_F(AppUpdateTest, PerformUpdateForwardsEveryRecordInOrder) {
-    initUpdater();
+    app.buildServices();
     publish("1.1.6", "#!/bin/sh\necho new\n");
-    ASSERT_TRUE(app.CheckForUpdate());
+    ASSERT_TRUE(app.update().CheckForUpdate());
     takeEvents();
-    auto started = app.PerformUpdate();
+    auto started = app.update().PerformUpdate();
     ASSERT_TRUE(started) << started.error().message();
 
     std::vector<Event> progress;
@@ -140,10 +142,10 @@ TEST_F(AppUpdateTest, RestartStartsTheExecutableWithTheSameArgumentsAndQuits) {
     auto marker = dir.path() / "restarted";
     dir.write("app/velmora", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + ".tmp'\nmv '" +
                                  marker.string() + ".tmp' '" + marker.string() + "'\n");
-    initUpdater();
+    app.buildServices();
     LogCapture log;
-    app.RestartApp();
-    EXPECT_TRUE(app.quitting().load());
+    app.update().RestartApp();
+    EXPECT_TRUE(app.window().quitting().load());
     EXPECT_TRUE(log.contains("[Updater] Restarting application...\n"));
     for (int i = 0; i < 600 && !fs::exists(marker); ++i) std::this_thread::sleep_for(50ms);
 

@@ -4,7 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/address_overrides.hpp"
-#include "app/app.hpp"
+#include "app/app_core.hpp"
+#include "app/cloud_operations.hpp"
 #include "app/build_config.hpp"
 #include "cloud/callback_server.hpp"
 #include "core/log.hpp"
@@ -13,25 +14,30 @@
 
 namespace velmora {
 
-std::string App::authCallbackAddress() const { return cloud::authCallbackAddress(authCallbackPort()); }
+CloudOperations::CloudOperations(AppCore& core, AccountOperations& account)
+    : core_(core), account_(account) {}
 
-uint16_t App::authCallbackPort() const {
+CloudOperations::~CloudOperations() { stopAuthServer(); }
+
+std::string CloudOperations::authCallbackAddress() const { return cloud::authCallbackAddress(authCallbackPort()); }
+
+uint16_t CloudOperations::authCallbackPort() const {
     std::lock_guard lock(authMu_);
-    return authServer_ && authServer_->serving() ? authServer_->port() : config_.authCallbackPort;
+    return authServer_ && authServer_->serving() ? authServer_->port() : core_.config().authCallbackPort;
 }
 
-void App::setURLOpener(URLOpener opener) {
+void CloudOperations::setURLOpener(URLOpener opener) {
     std::lock_guard lock(authMu_);
     urlOpener_ = std::move(opener);
 }
 
-void App::startAuthServer() {
+void CloudOperations::startAuthServer() {
     cloud::CallbackServices services;
-    services.db = [this] { return db(); };
-    services.client = [this] { return apiClient(); };
-    services.setAuthTokenAll = [this](const std::string& token) { setAuthTokenAll(token); };
+    services.db = [this] { return core_.db(); };
+    services.client = [this] { return core_.cloudClient(); };
+    services.setAuthTokenAll = [this](const std::string& token) { core_.setAuthTokenAll(token); };
     services.notifyPage = [this](const std::string& token) {
-        if (!devMode()) emitEvent("auth-callback", nlohmann::json::array({token}).dump());
+        if (!core_.devMode()) core_.emitEvent("auth-callback", nlohmann::json::array({token}).dump());
     };
     auto server = std::make_unique<cloud::CallbackServer>(
         [this, services](std::string_view token, std::string_view error) {
@@ -39,14 +45,14 @@ void App::startAuthServer() {
         });
     std::lock_guard lock(authMu_);
     if (authServer_) return;
-    if (auto started = server->start(cloud::kAuthCallbackHost, config_.authCallbackPort); !started) {
+    if (auto started = server->start(cloud::kAuthCallbackHost, core_.config().authCallbackPort); !started) {
         log::info("Warning: Failed to start auth callback server: {}", started.error().message());
         return;
     }
     authServer_ = std::move(server);
 }
 
-void App::stopAuthServer() {
+void CloudOperations::stopAuthServer() {
     std::unique_ptr<cloud::CallbackServer> server;
     {
         std::lock_guard lock(authMu_);
@@ -56,22 +62,22 @@ void App::stopAuthServer() {
     if (server) server->shutdown();
 }
 
-bool App::authServerServing() const {
+bool CloudOperations::authServerServing() const {
     std::lock_guard lock(authMu_);
     return authServer_ && authServer_->serving();
 }
 
-std::string App::GetDeviceID() {
-    auto database = db();
+std::string CloudOperations::GetDeviceID() {
+    auto database = core_.db();
     return cloud::storedDeviceID(database.get());
 }
 
-std::string App::GetAPIURL() {
+std::string CloudOperations::GetAPIURL() {
     auto url = apiURLOverride();
     return url.empty() ? std::string(build::cloudURL) : url;
 }
 
-Status App::OpenAuthURL(const std::string& url) {
+Status CloudOperations::OpenAuthURL(const std::string& url) {
     if (cloud::isSignInURL(url, authCallbackAddress())) pendingSignIn_.mark();
     URLOpener opener;
     {
@@ -83,47 +89,47 @@ Status App::OpenAuthURL(const std::string& url) {
     return {};
 }
 
-Result<std::string> App::GetAuthToken() {
-    auto database = db();
+Result<std::string> CloudOperations::GetAuthToken() {
+    auto database = core_.db();
     if (!database) return std::string();
     return database->GetSetting(store::settings::kAuthToken);
 }
 
-Status App::SetAuthToken(const std::string& token) {
-    auto database = db();
+Status CloudOperations::SetAuthToken(const std::string& token) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
-    setAuthTokenAll(token);
+    core_.setAuthTokenAll(token);
     return database->SetSetting(store::settings::kAuthToken, token);
 }
 
-Status App::ClearAuthToken() {
-    auto database = db();
+Status CloudOperations::ClearAuthToken() {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
-    setAuthTokenAll("");
+    core_.setAuthTokenAll("");
     return database->SetSetting(store::settings::kAuthToken, "");
 }
 
-cloud::AuthState App::GetAuthState() {
-    auto database = db();
+cloud::AuthState CloudOperations::GetAuthState() {
+    auto database = core_.db();
     return cloud::readAuthState(database.get());
 }
 
-Status App::SetAuthState(const std::string& token, const std::optional<cloud::AuthUser>& user) {
-    auto database = db();
+Status CloudOperations::SetAuthState(const std::string& token, const std::optional<cloud::AuthUser>& user) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     if (auto saved = database->SetSetting(store::settings::kAuthToken, token); !saved) return saved;
-    setAuthTokenAll(token);
+    core_.setAuthTokenAll(token);
     if (!user) return {};
     return cloud::storeAuthUser(*database, *user);
 }
 
-Status App::ClearAuthState() {
-    auto database = db();
+Status CloudOperations::ClearAuthState() {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     if (auto saved = database->SetSetting(store::settings::kAuthUser, ""); !saved) return saved;
     if (auto saved = database->SetSetting(store::settings::kAuthToken, ""); !saved) return saved;
-    setAuthTokenAll("");
-    startCloudTask([this] { ensureDeviceAuth(); });
+    core_.setAuthTokenAll("");
+    core_.startCloudTask([this] { ensureDeviceAuth(); });
     return {};
 }
 

@@ -7,7 +7,11 @@
 
 #include "advisor/context_builders.hpp"
 #include "advisor/executor.hpp"
-#include "app/app.hpp"
+#include "app/account_operations.hpp"
+#include "app/advisor_operations.hpp"
+#include "app/app_core.hpp"
+#include "app/market_operations.hpp"
+#include "cloud/client.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "items/item_db.hpp"
@@ -36,31 +40,30 @@ std::string newChatSessionID() {
     return fmt::format("{}-{}", first, second);
 }
 
-advisor::ContextSources App::contextSources() {
+advisor::ContextSources AdvisorOperations::contextSources() {
     advisor::ContextSources sources;
     sources.phaseContext = [this] {
-        auto manager = phaseManager();
+        auto manager = core_.phaseManager();
         return manager ? manager->GetPhaseContext() : std::string();
     };
     sources.crowdPrices = [this](const std::string& realm, const std::string& faction) -> advisor::CrowdAnswer {
-        if (!apiClient()) return nullptr;
-        return crowdPricesForAdvisor(realm, faction);
+        if (!core_.cloudClient()) return nullptr;
+        return market_.crowdPricesForAdvisor(realm, faction);
     };
     sources.items = &items::builtIn();
     return sources;
 }
 
-Result<advisor::ChatResponse> App::SendChatMessage(const std::string& question,
-                                                   const std::vector<advisor::ChatMessage>& history,
-                                                   const std::string& advisorType,
-                                                   const std::string& conversationID) {
+Result<advisor::ChatResponse> AdvisorOperations::SendChatMessage(
+    const std::string& question, const std::vector<advisor::ChatMessage>& history,
+    const std::string& advisorType, const std::string& conversationID) {
     const auto started = std::chrono::steady_clock::now();
-    auto executor = llmExecutor();
-    auto client = apiClient();
+    auto executor = core_.executor();
+    auto client = core_.cloudClient();
     if (!executor && !client) return fail("the advisor is not ready yet: start-up has not finished");
 
     std::optional<model::AccountData> account;
-    if (auto loaded = GetAccountData()) {
+    if (auto loaded = account_.GetAccountData()) {
         account = std::move(*loaded);
     } else {
         log::info("Warning: Could not get account data for chat context: {}", loaded.error().message());
@@ -70,7 +73,7 @@ Result<advisor::ChatResponse> App::SendChatMessage(const std::string& question,
     std::optional<advisor::AccountContext> context;
     std::optional<model::AccountData> mainView;
     if (account) {
-        mainView = filterToMainCharacter(*account);
+        mainView = account_.filterToMainCharacter(*account);
         advisor::ContextSources sources = contextSources();
         // The context focuses on the same view: the main character is looked up once.
         sources.focusOnMain = [&mainView](const model::AccountData&) { return *mainView; };
@@ -80,7 +83,7 @@ Result<advisor::ChatResponse> App::SendChatMessage(const std::string& question,
 
     if (executor) {
         log::info("[SendChat] provider={}, hasAuthToken={}, ragURL={}, question={}", executor->GetProvider(),
-                  client && !client->GetAuthToken().empty(), ragURL(),
+                  client && !client->GetAuthToken().empty(), core_.ragURL(),
                   text::quote(std::string_view(question).substr(0, 80)));
         auto result = executor->Execute(question, context ? &*context : nullptr, history,
                                         mainView ? &*mainView : nullptr);
@@ -96,7 +99,7 @@ Result<advisor::ChatResponse> App::SendChatMessage(const std::string& question,
         log::info("[SendChat] LLM executor failed: {}, falling back to RAG API", result.error().message());
     }
 
-    log::info("[SendChat] Trying direct RAG API fallback to {}", ragURL());
+    log::info("[SendChat] Trying direct RAG API fallback to {}", core_.ragURL());
     if (!client) return failWrapped("failed to get response from advisor", Error("API client not initialized"));
     auto answer = client->Chat(account ? &*account : nullptr, question, history);
     if (!answer) {
@@ -112,10 +115,11 @@ Result<advisor::ChatResponse> App::SendChatMessage(const std::string& question,
     return response;
 }
 
-void App::logQuery(const std::string& question, const std::string& answer, const std::string& provider,
-                   const std::string& conversationID, const std::optional<model::AccountData>& account,
-                   std::chrono::steady_clock::time_point started) {
-    auto client = apiClient();
+void AdvisorOperations::logQuery(const std::string& question, const std::string& answer,
+                                 const std::string& provider, const std::string& conversationID,
+                                 const std::optional<model::AccountData>& account,
+                                 std::chrono::steady_clock::time_point started) {
+    auto client = core_.cloudClient();
     if (!client) return;
     cloud::QueryLogRequest request;
     request.Question = question;
@@ -130,7 +134,7 @@ void App::logQuery(const std::string& question, const std::string& answer, const
             break;
         }
     }
-    startCloudTask([client, request = std::move(request), started]() mutable {
+    core_.startCloudTask([client, request = std::move(request), started]() mutable {
         if (client->GetAuthToken().empty()) return;
         request.ResponseTimeMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
@@ -139,8 +143,8 @@ void App::logQuery(const std::string& question, const std::string& answer, const
     });
 }
 
-Result<std::string> App::CreateChatSession(const std::string& title) {
-    auto database = db();
+Result<std::string> AdvisorOperations::CreateChatSession(const std::string& title) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     std::string id = newChatSessionID();
     if (auto created = database->CreateChatSession(id, title.empty() ? "New Chat" : title); !created)
@@ -148,33 +152,34 @@ Result<std::string> App::CreateChatSession(const std::string& title) {
     return id;
 }
 
-Status App::UpdateChatSessionTitle(const std::string& sessionID, const std::string& title) {
-    auto database = db();
+Status AdvisorOperations::UpdateChatSessionTitle(const std::string& sessionID, const std::string& title) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     return database->UpdateChatSessionTitle(sessionID, title);
 }
 
-Status App::SaveChatMessage(const std::string& sessionID, const std::string& role, const std::string& content,
-                            const std::string& provider) {
-    auto database = db();
+Status AdvisorOperations::SaveChatMessage(const std::string& sessionID, const std::string& role,
+                                          const std::string& content, const std::string& provider) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     return database->AddChatMessage(sessionID, role, content, provider);
 }
 
-Result<std::vector<store::ChatSession>> App::GetChatSessions() {
-    auto database = db();
+Result<std::vector<store::ChatSession>> AdvisorOperations::GetChatSessions() {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     return database->GetChatSessions();
 }
 
-Result<std::vector<store::ChatMessageRecord>> App::GetChatMessages(const std::string& sessionID) {
-    auto database = db();
+Result<std::vector<store::ChatMessageRecord>> AdvisorOperations::GetChatMessages(
+    const std::string& sessionID) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     return database->GetChatMessages(sessionID);
 }
 
-Status App::DeleteChatSession(const std::string& sessionID) {
-    auto database = db();
+Status AdvisorOperations::DeleteChatSession(const std::string& sessionID) {
+    auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);
     return database->DeleteChatSession(sessionID);
 }

@@ -2,23 +2,23 @@
 // autostart entry, and reads it back, so a switch-off in the desktop's own
 // session settings shows as off.
 
-#include "app/app.hpp"
+#include "app/window_operations.hpp"
 #include "core/log.hpp"
 #include "platform/autostart.hpp"
 #include "platform/process.hpp"
 
 namespace velmora {
 
-void App::setSessionProgram(std::filesystem::path executable) {
+void WindowOperations::setSessionProgram(std::filesystem::path executable) {
     std::lock_guard lock(sessionMu_);
     sessionProgram_ = std::move(executable);
 }
 
-bool App::GetStartWithSession() {
+bool WindowOperations::GetStartWithSession() {
     return platform::SessionAutostart{}.enabled();
 }
 
-Status App::SetStartWithSession(bool enabled) {
+Status WindowOperations::SetStartWithSession(bool enabled) {
     std::lock_guard lock(sessionMu_);
     // The folder is looked up on every call: it follows the environment.
     platform::SessionAutostart autostart;

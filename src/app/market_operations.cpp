@@ -8,7 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include "app/app.hpp"
+#include "app/account_operations.hpp"
+#include "app/app_core.hpp"
+#include "app/market_operations.hpp"
 #include "items/item_db.hpp"
 #include "market/analytics.hpp"
 #include "store/database.hpp"
@@ -19,7 +21,7 @@ namespace velmora {
 // are computed once per account and kept until the account changes. Trends
 // also depend on the day their window starts (prices are dated per UTC day),
 // not on the exact second.
-struct App::MarketMemo {
+struct MarketOperations::MarketMemo {
     std::mutex mu;
     std::weak_ptr<const model::AccountData> account;  // what the results below were computed from
     std::optional<std::vector<market::ScanHistoryEntry>> scanHistory;
@@ -35,7 +37,10 @@ struct App::MarketMemo {
     }
 };
 
-std::shared_ptr<App::MarketMemo> App::newMarketMemo() { return std::make_shared<MarketMemo>(); }
+MarketOperations::MarketOperations(AppCore& core, AccountOperations& account)
+    : core_(core), account_(account), marketMemo_(std::make_unique<MarketMemo>()) {}
+
+MarketOperations::~MarketOperations() = default;
 
 namespace {
 
@@ -61,14 +66,15 @@ int64_t firstDayFrom(int64_t instant) {
 
 }  // namespace
 
-Result<std::vector<market::InventorySearchResult>> App::SearchInventory(const std::string& query) {
-    auto account = sharedAccountData();
+Result<std::vector<market::InventorySearchResult>> MarketOperations::SearchInventory(
+    const std::string& query) {
+    auto account = account_.sharedAccountData();
     if (!account) return std::unexpected(account.error());
     return market::searchInventory(**account, query);
 }
 
-Result<std::vector<market::InventoryValuation>> App::GetInventoryValuation() {
-    auto account = sharedAccountData();
+Result<std::vector<market::InventoryValuation>> MarketOperations::GetInventoryValuation() {
+    auto account = account_.sharedAccountData();
     if (!account) return std::unexpected(account.error());
     return market::valueInventory(**account, [](int64_t itemId) {
         auto known = items::builtIn().Get(itemId);
@@ -76,8 +82,8 @@ Result<std::vector<market::InventoryValuation>> App::GetInventoryValuation() {
     });
 }
 
-Result<std::vector<market::GoldSnapshot>> App::GetGoldHistory(int64_t days) {
-    auto database = db();
+Result<std::vector<market::GoldSnapshot>> MarketOperations::GetGoldHistory(int64_t days) {
+    auto database = core_.db();
     if (!database) return std::vector<market::GoldSnapshot>{};
     auto rows = database->GetGoldHistory(static_cast<int>(std::clamp<int64_t>(days, INT_MIN, INT_MAX)));
     if (!rows) return std::unexpected(rows.error());
@@ -87,8 +93,8 @@ Result<std::vector<market::GoldSnapshot>> App::GetGoldHistory(int64_t days) {
     return history;
 }
 
-Result<std::vector<market::ScanHistoryEntry>> App::GetScanHistory() {
-    auto account = sharedAccountData();
+Result<std::vector<market::ScanHistoryEntry>> MarketOperations::GetScanHistory() {
+    auto account = account_.sharedAccountData();
     if (!account) return std::unexpected(account.error());
     std::lock_guard lock(marketMemo_->mu);
     marketMemo_->keepFor(*account);
@@ -96,16 +102,16 @@ Result<std::vector<market::ScanHistoryEntry>> App::GetScanHistory() {
     return *marketMemo_->scanHistory;
 }
 
-Result<market::ScanHistoryDetail> App::GetScanHistoryDetail(const std::string& date) {
-    auto account = sharedAccountData();
+Result<market::ScanHistoryDetail> MarketOperations::GetScanHistoryDetail(const std::string& date) {
+    auto account = account_.sharedAccountData();
     if (!account) return std::unexpected(account.error());
     return market::scanHistoryDetail(**account, date);
 }
 
-Result<std::vector<market::MarketTrend>> App::GetMarketTrends(int64_t days) {
-    auto account = sharedAccountData();
+Result<std::vector<market::MarketTrend>> MarketOperations::GetMarketTrends(int64_t days) {
+    auto account = account_.sharedAccountData();
     if (!account) return std::unexpected(account.error());
-    const FixedClock clock(config_.clock->now());
+    const FixedClock clock(core_.clock().now());
     const auto& zone = model::TimeZone::local();
     const std::pair key{days, firstDayFrom(model::priceWindowStart(days, clock, zone))};
     std::lock_guard lock(marketMemo_->mu);

@@ -1,6 +1,7 @@
 #include <filesystem>
 
-#include "app/app.hpp"
+#include "app/account_operations.hpp"
+#include "app/app_core.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "discovery/discovery.hpp"
@@ -9,7 +10,7 @@
 
 namespace velmora {
 
-void App::initGameFolder() {
+void AccountOperations::initGameFolder() {
     log::line("startup: detecting WoW path...");
     std::string path = DetectWoWPath();
     log::info("startup: detected WoW path: {}", text::quote(path));
@@ -23,43 +24,45 @@ void App::initGameFolder() {
     startWatcher();
 }
 
-void App::useGameFolder(std::string path) {
+void AccountOperations::useGameFolder(std::string path) {
     std::lock_guard lock(gameMu_);
     wowPath_ = std::move(path);
 }
 
-std::string App::DetectWoWPath() {
+std::string AccountOperations::DetectWoWPath() {
     std::string stored;
-    if (auto database = db()) stored = database->GetSetting(store::settings::kWowPath).value_or("");
-    return discovery::DetectWoWPath(stored, config_.gameSearch);
+    if (auto database = core_.db()) stored = database->GetSetting(store::settings::kWowPath).value_or("");
+    return discovery::DetectWoWPath(stored, core_.config().gameSearch);
 }
 
-std::vector<discovery::WoWInstallation> App::DetectAllWoWInstallations() {
-    return discovery::DetectAllWoWInstallations(discovery::getWoWCandidatePaths(config_.gameSearch));
+std::vector<discovery::WoWInstallation> AccountOperations::DetectAllWoWInstallations() {
+    return discovery::DetectAllWoWInstallations(discovery::getWoWCandidatePaths(core_.config().gameSearch));
 }
 
-std::string App::GetWoWPath() const {
+std::string AccountOperations::GetWoWPath() const {
     std::lock_guard lock(gameMu_);
     return wowPath_;
 }
 
-Status App::SetWoWPath(const std::string& path) {
+Status AccountOperations::SetWoWPath(const std::string& path) {
     if (!discovery::hasWTF(std::filesystem::path(path))) return fail("invalid WoW path: WTF folder not found");
     useGameFolder(path);
-    if (auto database = db()) (void)database->SetSetting(store::settings::kWowPath, path);
+    if (auto database = core_.db()) (void)database->SetSetting(store::settings::kWowPath, path);
     startWatcher();
     return {};
 }
 
-bool App::IsAddonInstalled() { return discovery::IsAddonInstalled(GetWoWPath()); }
+bool AccountOperations::IsAddonInstalled() { return discovery::IsAddonInstalled(GetWoWPath()); }
 
-Result<std::vector<std::string>> App::GetDetectedAccounts() { return discovery::GetDetectedAccounts(GetWoWPath()); }
+Result<std::vector<std::string>> AccountOperations::GetDetectedAccounts() {
+    return discovery::GetDetectedAccounts(GetWoWPath());
+}
 
-Result<std::vector<std::filesystem::path>> App::findAllSavedVariablesFiles() {
+Result<std::vector<std::filesystem::path>> AccountOperations::findAllSavedVariablesFiles() {
     return discovery::findAllSavedVariablesFiles(GetWoWPath());
 }
 
-void App::startWatcher() {
+void AccountOperations::startWatcher() {
     // Held for the whole restart, so concurrent restarts and the shutdown stop
     // each replaced watcher exactly once and never touch a freed one.
     std::lock_guard lock(watcherMu_);
@@ -75,29 +78,29 @@ void App::startWatcher() {
     }
     log::info("Starting watcher for {} SavedVariables file(s)", files->size());
     watcher_ = std::make_unique<watcher::Watcher>(std::move(*files), [this] { onDataFilesChanged(); }, watcherActions_,
-                                                  config_.watcherDelays);
+                                                  core_.config().watcherDelays);
     if (auto started = watcher_->Start(); !started) {
         log::info("Failed to start watcher: {}", started.error().message());
     }
 }
 
-void App::stopWatcher() {
+void AccountOperations::stopWatcher() {
     std::lock_guard lock(watcherMu_);
     if (!watcher_) return;
     watcher_->Stop();
     watcher_.reset();
 }
 
-bool App::watching() const {
+bool AccountOperations::watching() const {
     std::lock_guard lock(watcherMu_);
     return watcher_ != nullptr;
 }
 
-void App::onDataFilesChanged() {
+void AccountOperations::onDataFilesChanged() {
     // Before the event: the page's reload must not be answered from memory.
     accountCache_.invalidate();
-    if (!devMode()) emitEvent("data-updated");
-    dataUpdated_.trySend();
+    if (!core_.devMode()) core_.emitEvent("data-updated");
+    core_.dataUpdated().trySend();
 }
 
 }  // namespace velmora

@@ -3,11 +3,12 @@
 // copy is put back on request.
 
 #include <algorithm>
-#include <charconv>
 
 #include <nlohmann/json.hpp>
 
-#include "app/app.hpp"
+#include "app/account_operations.hpp"
+#include "app/app_core.hpp"
+#include "app/copy_budget.hpp"
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "discovery/discovery.hpp"
@@ -36,48 +37,11 @@ std::string accountOf(const fs::path& file) { return file.parent_path().parent_p
 
 }  // namespace
 
-namespace {
+void AccountOperations::stopCopies() { copyTasks_.stopAndJoin(); }
 
-constexpr int64_t kMegabyte = 1024 * 1024;
-constexpr int64_t kDefaultBudgetMB = backup::kDefaultBudgetBytes / kMegabyte;
-// Below this not even a week of a large account's copies fits.
-constexpr int64_t kMinBudgetMB = 50;
-constexpr int64_t kMaxBudgetMB = 1024 * 1024;
-
-// The stored budget; a missing or unreadable one is the default.
-int64_t storedBudgetMB(store::Database* database) {
-    if (!database) return kDefaultBudgetMB;
-    auto stored = database->GetSetting(store::settings::kBackupBudgetMB);
-    if (!stored || stored->empty()) return kDefaultBudgetMB;
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(stored->data(), stored->data() + stored->size(), value);
-    if (error != std::errc{} || end != stored->data() + stored->size() || value < kMinBudgetMB || value > kMaxBudgetMB) {
-        log::info("Warning: ignoring the stored budget for copies {}; using {} MB", text::quote(*stored), kDefaultBudgetMB);
-        return kDefaultBudgetMB;
-    }
-    return value;
-}
-
-}  // namespace
-
-void App::initBackups(const fs::path& root) {
-    auto database = db();
-    auto backups = std::make_shared<backup::DataFileBackups>(root, *config_.clock,
-                                                             storedBudgetMB(database.get()) * kMegabyte);
-    std::lock_guard lock(backupMu_);
-    backups_ = std::move(backups);
-}
-
-void App::stopBackups() { backupTasks_.stopAndJoin(); }
-
-std::shared_ptr<backup::DataFileBackups> App::dataFileBackups() const {
-    std::lock_guard lock(backupMu_);
-    return backups_;
-}
-
-void App::keepDataFileCopies(const std::vector<fs::path>& files,
-                             const std::vector<Result<model::AccountData>>& parsed) {
-    auto backups = dataFileBackups();
+void AccountOperations::keepDataFileCopies(const std::vector<fs::path>& files,
+                                           const std::vector<Result<model::AccountData>>& parsed) {
+    auto backups = core_.dataFileCopies();
     if (!backups) return;
     struct Read {
         std::string account;
@@ -91,7 +55,7 @@ void App::keepDataFileCopies(const std::vector<fs::path>& files,
         reads.push_back({std::move(account), files[i], parsed[i] ? summarize(*parsed[i]) : backup::FileSummary{}});
     }
     // Compressing a large file takes about a second: never on the request's time.
-    backupTasks_.start([this, backups, reads = std::move(reads)](std::stop_token stop) {
+    copyTasks_.start([this, backups, reads = std::move(reads)](std::stop_token stop) {
         for (const auto& read : reads) {
             if (stop.stop_requested()) return;
             auto bytes = platform::readWholeFile(read.file, backup::kMaxFileBytes);
@@ -103,19 +67,19 @@ void App::keepDataFileCopies(const std::vector<fs::path>& files,
             }
             if (!kept->wipe) continue;
             {
-                std::lock_guard lock(backupMu_);
+                std::lock_guard lock(copiesMu_);
                 if (!reportedWipes_.insert(kept->id).second) continue;
             }
             const auto& lost = kept->wipe->lost;
             log::info("Data file of account {} looks wiped ({} characters, {} scan items, {} days fewer); newest good copy: {}",
                       read.account, lost.characters, lost.scanItems, lost.scanDays, kept->wipe->newestGood.id);
-            emitEvent("data-file-wiped", nlohmann::json::array({*kept->wipe}).dump());
+            core_.emitEvent("data-file-wiped", nlohmann::json::array({*kept->wipe}).dump());
         }
     });
 }
 
-Result<std::vector<backup::AccountCopies>> App::ListDataFileCopies() {
-    auto backups = dataFileBackups();
+Result<std::vector<backup::AccountCopies>> AccountOperations::ListDataFileCopies() {
+    auto backups = core_.dataFileCopies();
     if (!backups) return fail("data-file copies are not ready yet");
     std::vector<backup::AccountCopies> accounts;
     for (auto& account : backups->accounts()) {
@@ -126,8 +90,9 @@ Result<std::vector<backup::AccountCopies>> App::ListDataFileCopies() {
     return accounts;
 }
 
-Result<backup::RestoreOutcome> App::RestoreDataFileCopy(const std::string& account, const std::string& copyId) {
-    auto backups = dataFileBackups();
+Result<backup::RestoreOutcome> AccountOperations::RestoreDataFileCopy(const std::string& account,
+                                                                      const std::string& copyId) {
+    auto backups = core_.dataFileCopies();
     if (!backups) return fail("data-file copies are not ready yet");
     const std::string wowPath = GetWoWPath();
     if (wowPath.empty()) return fail("no game folder is set");
@@ -147,20 +112,21 @@ Result<backup::RestoreOutcome> App::RestoreDataFileCopy(const std::string& accou
     return restored;
 }
 
-Result<int64_t> App::GetDataFileCopyBudget() {
-    auto database = db();
+Result<int64_t> AccountOperations::GetDataFileCopyBudget() {
+    auto database = core_.db();
     if (!database) return fail("database not initialized");
-    return storedBudgetMB(database.get());
+    return storedCopyBudgetMB(database.get());
 }
 
-Status App::SetDataFileCopyBudget(int64_t megabytes) {
-    if (megabytes < kMinBudgetMB || megabytes > kMaxBudgetMB) {
-        return fail(fmt::format("the budget for copies must be between {} MB and {} MB", kMinBudgetMB, kMaxBudgetMB));
+Status AccountOperations::SetDataFileCopyBudget(int64_t megabytes) {
+    if (megabytes < kMinCopyBudgetMB || megabytes > kMaxCopyBudgetMB) {
+        return fail(fmt::format("the budget for copies must be between {} MB and {} MB", kMinCopyBudgetMB,
+                                kMaxCopyBudgetMB));
     }
-    auto database = db();
+    auto database = core_.db();
     if (!database) return fail("database not initialized");
     if (auto saved = database->SetSetting(store::settings::kBackupBudgetMB, std::to_string(megabytes)); !saved) return saved;
-    if (auto backups = dataFileBackups()) backups->setBudget(megabytes * kMegabyte);
+    if (auto backups = core_.dataFileCopies()) backups->setBudget(megabytes * kMegabyte);
     log::info("Copies of the game's data files may take {} MB", megabytes);
     return {};
 }
