@@ -106,35 +106,19 @@ std::shared_ptr<const Services> AppCore::services() const {
     return services_;
 }
 
-std::shared_ptr<store::Database> AppCore::db() const {
-    auto set = services();
-    return set ? set->db : nullptr;
-}
+std::shared_ptr<store::Database> AppCore::db() const { return published(&Services::db); }
 
 std::shared_ptr<backup::DataFileBackups> AppCore::dataFileCopies() const {
-    auto set = services();
-    return set ? set->dataFileCopies : nullptr;
+    return published(&Services::dataFileCopies);
 }
 
-std::shared_ptr<cloud::Client> AppCore::cloudClient() const {
-    auto set = services();
-    return set ? set->cloud : nullptr;
-}
+std::shared_ptr<cloud::Client> AppCore::cloudClient() const { return published(&Services::cloud); }
 
-std::shared_ptr<advisor::Executor> AppCore::executor() const {
-    auto set = services();
-    return set ? set->executor : nullptr;
-}
+std::shared_ptr<advisor::Executor> AppCore::executor() const { return published(&Services::executor); }
 
-std::shared_ptr<phases::Manager> AppCore::phaseManager() const {
-    auto set = services();
-    return set ? set->phases : nullptr;
-}
+std::shared_ptr<phases::Manager> AppCore::phaseManager() const { return published(&Services::phases); }
 
-std::shared_ptr<updater::Updater> AppCore::updater() const {
-    auto set = services();
-    return set ? set->updater : nullptr;
-}
+std::shared_ptr<updater::Updater> AppCore::updater() const { return published(&Services::updater); }
 
 std::string AppCore::ragURL() const {
     std::lock_guard lock(tokenMu_);

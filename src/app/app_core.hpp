@@ -75,6 +75,12 @@ private:
     std::shared_ptr<cloud::Client> newCloudClient(const std::string& url) const;
     std::shared_ptr<advisor::Executor> newExecutor(std::shared_ptr<store::Database> db) const;
     void publish(std::shared_ptr<const Services> services);
+    // One member of the published set; null before start-up.
+    template <typename T>
+    std::shared_ptr<T> published(std::shared_ptr<T> Services::*member) const {
+        auto set = services();
+        return set ? (*set).*member : nullptr;
+    }
 
     const AppConfig config_;
 
