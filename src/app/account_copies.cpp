@@ -114,7 +114,7 @@ Result<backup::RestoreOutcome> AccountOperations::RestoreDataFileCopy(const std:
 
 Result<int64_t> AccountOperations::GetDataFileCopyBudget() {
     auto database = core_.db();
-    if (!database) return fail("database not initialized");
+    if (!database) return fail(store::kNotInitialized);
     return storedCopyBudgetMB(database.get());
 }
 
@@ -124,7 +124,7 @@ Status AccountOperations::SetDataFileCopyBudget(int64_t megabytes) {
                                 kMaxCopyBudgetMB));
     }
     auto database = core_.db();
-    if (!database) return fail("database not initialized");
+    if (!database) return fail(store::kNotInitialized);
     if (auto saved = database->SetSetting(store::settings::kBackupBudgetMB, std::to_string(megabytes)); !saved) return saved;
     if (auto backups = core_.dataFileCopies()) backups->setBudget(megabytes * kMegabyte);
     log::info("Copies of the game's data files may take {} MB", megabytes);
