@@ -20,6 +20,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/velmora.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${VELMORA_APP_ID}.svg)
 
+# The companion add-on, for players who copy it into the game by hand (the
+# program installs the copy built into it).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/addon/VelmoraCompanion DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/addon
+        FILES_MATCHING PATTERN "*.toc" PATTERN "*.lua")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "Velmora")

@@ -4,7 +4,16 @@
 // order and build on each other, as a player's session would.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Page, Request } from "playwright-core";
-import { button, eventually, openBrowser, shootBothThemes, sidebar, walkToMainLayout } from "./support/browser";
+import {
+  button,
+  cspViolations,
+  eventually,
+  openBrowser,
+  servedPolicy,
+  shootBothThemes,
+  sidebar,
+  walkToMainLayout,
+} from "./support/browser";
 import type { TestBrowser } from "./support/browser";
 import {
   LONG_TASK_OBSERVER,
@@ -182,5 +191,12 @@ describe.skipIf(!e2e)("the page against velmora --dev-server", () => {
       await reloadToMainLayout();
     });
     report(env.artifacts, "chromium_start_up_busiest_functions", busiest);
+  });
+
+  it("ran every view above under the page's Content-Security-Policy without a refusal", async () => {
+    const policy = await servedPolicy(page, `${env.devServerURL}/`);
+    expect(policy).toContain("default-src 'self'");
+    expect(policy).toContain("frame-ancestors 'none'");
+    expect(await cspViolations(page)).toEqual([]);
   });
 });

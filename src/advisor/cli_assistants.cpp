@@ -6,7 +6,8 @@
 #include "core/log.hpp"
 #include "core/text.hpp"
 #include "platform/child_process.hpp"
-#include "platform/paths.hpp"
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
 
 namespace velmora::advisor {
 
@@ -33,19 +34,72 @@ struct Assistant {
     bool logFailures;
     void (*readLine)(std::string_view, StreamAnswer&);
     std::vector<std::string> (*arguments)(std::string_view prompt);
+    // The environment variables of its own sign-in that it gets besides the basics.
+    std::initializer_list<std::string_view> ownVariables;
+    // Files it reads from its working folder, written there before each run.
+    std::initializer_list<std::pair<std::string_view, std::string_view>> workspaceFiles;
 };
 
+// An answer is all the assistant may give: no file, shell, web or MCP tool.
 std::vector<std::string> claudeArguments(std::string_view prompt) {
-    return {"-p", "--output-format", "stream-json", "--verbose", std::string(prompt)};
+    return {"-p", "--output-format", "stream-json", "--verbose", "--tools", "", "--strict-mcp-config",
+            std::string(prompt)};
 }
 std::vector<std::string> geminiArguments(std::string_view prompt) {
-    return {"-p", std::string(prompt), "--output-format", "stream-json"};
+    return {"-p",          std::string(prompt), "--output-format",           "stream-json",
+            "--approval-mode", "default",       "--extensions",              "none",
+            "--allowed-mcp-server-names", "velmora-none"};
 }
 
+// The Gemini CLI's settings for its working folder: every built-in tool off.
+constexpr std::string_view kGeminiWorkspaceSettings = R"({
+  "tools": {
+    "exclude": ["read_file", "read_many_files", "list_directory", "glob", "search_file_content", "grep",
+                "run_shell_command", "write_file", "replace", "web_fetch", "google_web_search", "save_memory",
+                "write_todos"]
+  }
+}
+)";
+
 const Assistant kClaude{"claude", "Claude", "Claude Code CLI not found in PATH or WSL", "claude code failed", true,
-                        &readClaudeLine, &claudeArguments};
+                        &readClaudeLine, &claudeArguments, {"ANTHROPIC_API_KEY", "ANTHROPIC_BASE_URL",
+                                                            "CLAUDE_CONFIG_DIR"}, {}};
 const Assistant kGemini{"gemini", "Gemini", "Gemini CLI not found in PATH or WSL", "gemini CLI failed", false,
-                        &readGeminiLine, &geminiArguments};
+                        &readGeminiLine, &geminiArguments,
+                        {"GEMINI_API_KEY", "GOOGLE_API_KEY", "GOOGLE_CLOUD_PROJECT", "GOOGLE_CLOUD_LOCATION",
+                         "GOOGLE_GENAI_USE_VERTEXAI", "GOOGLE_APPLICATION_CREDENTIALS"},
+                        {{".gemini/settings.json", kGeminiWorkspaceSettings}}};
+
+// What every assistant needs to run and reach its service: where it is
+// installed and signed in, the language, the proxy. No other provider's key.
+constexpr std::string_view kBasicVariables[] = {
+    "PATH",        "HOME",       "USER",        "LOGNAME",     "LANG",        "LC_ALL",
+    "TMPDIR",      "TZ",         "HTTPS_PROXY", "HTTP_PROXY",  "NO_PROXY",    "https_proxy",
+    "http_proxy",  "no_proxy",   "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+};
+
+std::vector<std::string> assistantEnvironment(const Assistant& assistant) {
+    std::vector<std::string> environment;
+    auto add = [&](std::string_view name) {
+        const std::string key(name);
+        if (auto value = platform::environmentValue(key.c_str()); !value.empty())
+            environment.push_back(key + "=" + value);
+    };
+    for (auto name : kBasicVariables) add(name);
+    for (auto name : assistant.ownVariables) add(name);
+    return environment;
+}
+
+Status prepareWorkspace(const Assistant& assistant, const std::filesystem::path& folder) {
+    for (const auto& [relative, content] : assistant.workspaceFiles) {
+        const auto file = folder / std::string(relative);
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (auto written = platform::writeFileDurably(file, content, {.mode = 0600}); !written) return written;
+    }
+    return {};
+}
 
 Result<std::string> execute(const Assistant& assistant, std::string_view prompt, std::chrono::milliseconds timeout,
                             std::stop_token cancel) {
@@ -59,10 +113,18 @@ Result<std::string> execute(const Assistant& assistant, std::string_view prompt,
     if (!program) return fail(std::string(assistant.notFound));
     log::info("{} execute - native path: {}, prompt length: {}", assistant.label, program->string(), prompt.size());
 
+    // A fresh empty folder as its working folder: nothing of the player's
+    // files is within its reach, whatever the prompt asks of it.
+    auto workspace = platform::ScratchFolder::create("velmora-assistant");
+    if (!workspace) return failWrapped(fmt::format("failed to start {}", assistant.name), workspace.error());
+    if (auto prepared = prepareWorkspace(assistant, workspace->path()); !prepared)
+        return failWrapped(fmt::format("failed to start {}", assistant.name), prepared.error());
+
     platform::ChildRun run;
     run.program = *program;
     run.arguments = assistant.arguments(prompt);
-    if (auto home = platform::homeFolder(); !home.empty()) run.workingDirectory = std::move(home);
+    run.workingDirectory = workspace->path();
+    run.environment = assistantEnvironment(assistant);
     run.deadline = deadline;
     run.cancel = std::move(cancel);
     StreamAnswer answer;

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
 
+#include "advisor/prompt_names.hpp"
 #include "cloud/crowd_prices.hpp"
 #include "cloud/wire.hpp"
 #include "items/item_db.hpp"
@@ -63,6 +65,13 @@ std::string readyCooldowns(const model::AccountData& account) {
     return join(ready, ", ");
 }
 
+// The crowd keys its items by the decimal ID; anything else is no known item.
+int64_t itemIdOf(std::string_view key) {
+    int64_t id = 0;
+    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
+    return error == std::errc() && end == key.data() + key.size() ? id : 0;
+}
+
 bool hasScanItems(const model::AccountData& account) {
     return account.AHPrices && !account.AHPrices->Items.empty();
 }
@@ -82,7 +91,7 @@ void sortByMagnitude(std::vector<ItemSignal>& list) {
 
 }  // namespace
 
-std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
+std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock, items::ItemDatabase* items) {
     std::string out = "AH MARKET INSIGHTS:\n";
     if (scan.ScanTime > 0) {
         int64_t days = (clock.now() - scan.ScanTime) / 86400;
@@ -100,9 +109,9 @@ std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
         if (item.CurrentPrice == 0 || item.History.empty()) continue;
         double change = item.PriceChangeSince(weekAgo);
         if (change < model::AHItem::kBuyBelowPercent)
-            buys.push_back({item.Name, change, item.CurrentPrice});
+            buys.push_back({promptItemName(items, id, item.Name), change, item.CurrentPrice});
         else if (change > model::AHItem::kSellAbovePercent)
-            sells.push_back({item.Name, change, item.CurrentPrice});
+            sells.push_back({promptItemName(items, id, item.Name), change, item.CurrentPrice});
     }
     sortByMagnitude(buys);
     sortByMagnitude(sells);
@@ -124,11 +133,12 @@ std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock) {
     return out;
 }
 
-std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, const model::AHPrices* scan) {
+std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, const model::AHPrices* scan,
+                                     items::ItemDatabase* items) {
     if (!crowd || crowd->Items.empty()) return {};
     std::string out = "CROWD MARKET DATA:\n";
     out += fmt::format("Aggregated from {} items across multiple users on {}-{}.\n\n", crowd->ItemCount,
-                       crowd->Realm, crowd->Faction);
+                       plainText(crowd->Realm), plainText(crowd->Faction));
 
     struct PriceDiff {
         std::string name;
@@ -152,8 +162,8 @@ std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, co
                 signal = "BUY (underpriced locally)";
             else if (difference > 15)
                 signal = "SELL (overpriced locally)";
-            diffs.push_back({item.Name.empty() ? found->second.ItemName : item.Name, item.CurrentPrice,
-                             average, difference, signal});
+            diffs.push_back({promptItemName(items, id, item.Name.empty() ? found->second.ItemName : item.Name),
+                             item.CurrentPrice, average, difference, signal});
         }
     }
     std::stable_sort(diffs.begin(), diffs.end(), [](const PriceDiff& a, const PriceDiff& b) {
@@ -170,24 +180,24 @@ std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, co
         return out;
     }
 
-    std::vector<const cloud::CrowdPriceItem*> tracked;
+    std::vector<std::pair<int64_t, const cloud::CrowdPriceItem*>> tracked;
     for (const auto& [key, item] : crowd->Items) {
-        if (item.NumReports > 2 && item.AvgPrice > 10000) tracked.push_back(&item);
+        if (item.NumReports > 2 && item.AvgPrice > 10000) tracked.emplace_back(itemIdOf(key), &item);
     }
     std::stable_sort(tracked.begin(), tracked.end(),
-                     [](const auto* a, const auto* b) { return a->NumReports > b->NumReports; });
+                     [](const auto& a, const auto& b) { return a.second->NumReports > b.second->NumReports; });
     if (tracked.size() > 5) tracked.resize(5);
     if (!tracked.empty()) {
         out += "Most Tracked Items (by crowd):\n";
-        for (const auto* item : tracked) {
-            out += fmt::format("  - {}: {}g ({} reports)\n", item->ItemName, wholeGold(item->AvgPrice),
-                               item->NumReports);
+        for (const auto& [id, item] : tracked) {
+            out += fmt::format("  - {}: {}g ({} reports)\n", promptItemName(items, id, item->ItemName),
+                               wholeGold(item->AvgPrice), item->NumReports);
         }
     }
     return out;
 }
 
-std::string buildInventorySummary(const model::AccountData& account) {
+std::string buildInventorySummary(const model::AccountData& account, items::ItemDatabase* items) {
     if (!hasScanItems(account)) return {};
     const auto& scanItems = account.AHPrices->Items;
 
@@ -207,7 +217,8 @@ std::string buildInventorySummary(const model::AccountData& account) {
                 auto scanned = scanItems.find(item.ID);
                 if (scanned == scanItems.end() || scanned->second.CurrentPrice <= 0) continue;
                 auto [entry, created] = byId.try_emplace(item.ID);
-                if (created) entry->second.name = item.Name.empty() ? scanned->second.Name : item.Name;
+                if (created)
+                    entry->second.name = promptItemName(items, item.ID, item.Name.empty() ? scanned->second.Name : item.Name);
                 entry->second.count += item.Count;
                 entry->second.value += scanned->second.CurrentPrice * item.Count;
             }
@@ -242,7 +253,7 @@ std::string buildEquipmentSummary(const model::AccountData& account, items::Item
             if (slot == shirtSlot || slot == tabardSlot) continue;
             std::string slotName(model::equipmentSlotName(slot));
             if (slotName.empty()) slotName = fmt::format("Slot{}", slot);
-            std::string name = equipped.Name.empty() ? fmt::format("Item #{}", equipped.ID) : equipped.Name;
+            std::string name = promptItemName(items, equipped.ID, equipped.Name);
             std::string details;
             if (items) {
                 if (auto known = items->Get(equipped.ID)) {
@@ -266,15 +277,16 @@ AccountContext buildLLMContext(const model::AccountData& account, std::string_vi
     if (sources.phaseContext) context.PhaseContext = sources.phaseContext();
 
     if (advisorType == "ah" || advisorType == "general") {
-        if (context.AHPricesAvail) context.AHInsights = buildAHInsights(*account.AHPrices, *sources.clock);
+        if (context.AHPricesAvail)
+            context.AHInsights = buildAHInsights(*account.AHPrices, *sources.clock, sources.items);
         auto realmFaction = crowd::crowdRealmFaction(account);
         if (sources.crowdPrices && realmFaction) {
             if (auto crowd = sources.crowdPrices(realmFaction->first, realmFaction->second)) {
-                context.CrowdPrices =
-                    buildCrowdPricesInsights(crowd.get(), account.AHPrices ? &*account.AHPrices : nullptr);
+                context.CrowdPrices = buildCrowdPricesInsights(
+                    crowd.get(), account.AHPrices ? &*account.AHPrices : nullptr, sources.items);
             }
         }
-        context.TopItems = buildInventorySummary(account);
+        context.TopItems = buildInventorySummary(account, sources.items);
     }
     if (advisorType == "gear" || advisorType == "raid") {
         const model::AccountData focused = sources.focusOnMain ? sources.focusOnMain(account) : account;

@@ -41,9 +41,12 @@ struct ContextSources {
 AccountContext buildLLMContext(const model::AccountData& account, std::string_view advisorType,
                                const ContextSources& sources);
 
-std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock);
-std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, const model::AHPrices* scan);
-std::string buildInventorySummary(const model::AccountData& account);
+// Item names come from `items` by ID (names from elsewhere only for IDs it
+// lacks, made plain: see prompt_names.hpp); `items` may be null.
+std::string buildAHInsights(const model::AHPrices& scan, const Clock& clock, items::ItemDatabase* items);
+std::string buildCrowdPricesInsights(const cloud::CrowdPricesResponse* crowd, const model::AHPrices* scan,
+                                     items::ItemDatabase* items);
+std::string buildInventorySummary(const model::AccountData& account, items::ItemDatabase* items);
 // `account` should already be narrowed to the main character.
 std::string buildEquipmentSummary(const model::AccountData& account, items::ItemDatabase* items);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The account's operations: the game folder and the watcher on its data files
-// (account_game_folder.cpp), the account read from them (account_data.cpp),
+// (account_game_folder.cpp), the companion add-on in it (account_addon.cpp), the account read from them (account_data.cpp),
 // and the copies kept of them (account_copies.cpp).
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backup/backups_json.hpp"
+#include "companion/installer.hpp"
 #include "core/result.hpp"
 #include "core/task_group.hpp"
 #include "discovery/installation.hpp"
@@ -41,6 +42,11 @@ public:
     // when {path}/WTF is missing; otherwise stores it and restarts the watcher.
     Status SetWoWPath(const std::string& path);
     bool IsAddonInstalled();
+    // The companion add-on in the game folder against the one built in.
+    companion::AddonStatus GetAddonStatus();
+    // Installs (or updates) the built-in add-on into the game folder; answers
+    // the version installed. The game loads it at its next start or /reload.
+    Result<std::string> InstallAddon();
     Result<std::vector<std::string>> GetDetectedAccounts();
     Result<std::vector<std::filesystem::path>> findAllSavedVariablesFiles();
     // Start-up step: detects the game folder and starts watching it, unless

@@ -41,7 +41,9 @@ public:
     bool CheckLLMProviderHealth(const std::string& provider);
     std::string GetRAGServiceURL();
     // Not validated and not saved: a restart returns to the start-up address.
-    void SetRAGServiceURL(const std::string& url);
+    // Accepts https:// addresses and plain http:// ones on this computer; a
+    // new address signs out of the old one.
+    Status SetRAGServiceURL(const std::string& url);
     bool CheckRAGHealth();
     advisor::RefreshProviderResult RefreshProviders();
     advisor::InstallResult InstallGeminiCLI();

@@ -1,11 +1,15 @@
 // The provider, key and knowledge-service settings the settings view changes.
 
+#include <fmt/format.h>
+
 #include "advisor/executor.hpp"
 #include "advisor/install.hpp"
 #include "app/advisor_operations.hpp"
 #include "app/app_core.hpp"
 #include "cloud/client.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
+#include "net/address_policy.hpp"
 #include "store/database.hpp"
 
 namespace velmora {
@@ -64,7 +68,14 @@ bool AdvisorOperations::CheckLLMProviderHealth(const std::string& provider) {
 
 std::string AdvisorOperations::GetRAGServiceURL() { return core_.ragURL(); }
 
-void AdvisorOperations::SetRAGServiceURL(const std::string& url) { core_.setRAGURL(url); }
+Status AdvisorOperations::SetRAGServiceURL(const std::string& url) {
+    // The sign-in token and the player's questions go to this address.
+    if (!net::isHttpsOrLoopback(url))
+        return fail(fmt::format("the service address must begin with https:// (http:// only on this computer): {}",
+                                text::quote(url)));
+    core_.setRAGURL(url);
+    return {};
+}
 
 bool AdvisorOperations::CheckRAGHealth() {
     auto client = core_.cloudClient();

@@ -37,6 +37,10 @@ struct AppConfig {
     std::chrono::milliseconds assistantTimeout{90'000};
     // Where updates come from, how they are checked and what they replace.
     updater::UpdaterOptions updates;
+    // Whether the sign-in stored in the database may be used and replaced. The
+    // developer mode on its default loopback address sets it false: a token
+    // issued by the real service must not go to whatever listens there.
+    bool useStoredSignIn = true;
     // The sign-in callback's loopback port (0: any free one).
     uint16_t authCallbackPort = cloud::kAuthCallbackPort;
     // Every stored and compared time; outlives the application.

@@ -27,6 +27,13 @@ std::shared_ptr<store::Database> openDatabase(const AppConfig& config) {
     return std::move(*opened);
 }
 
+// Forgets the stored token and profile: the sign-out of an address left behind.
+Status clearStoredSignIn(store::Database* db) {
+    if (!db) return {};
+    if (auto cleared = db->SetSetting(store::settings::kAuthToken, ""); !cleared) return cleared;
+    return db->SetSetting(store::settings::kAuthUser, "");
+}
+
 }  // namespace
 
 AppCore::AppCore(AppConfig config) : config_(std::move(config)), ragURL_(config_.ragURL) {}
@@ -119,14 +126,22 @@ std::string AppCore::ragURL() const {
 
 void AppCore::setRAGURL(const std::string& url) {
     std::lock_guard lock(tokenMu_);
+    if (url == ragURL_) return;
     ragURL_ = url;
+    // A token was issued by the old address and is never sent to another:
+    // the player is signed out of it.
+    const bool signedOut = !authToken_.empty();
+    authToken_.clear();
     auto current = services();
     if (!current) return;  // start-up builds its clients on this address
+    if (auto cleared = clearStoredSignIn(current->db.get()); !cleared)
+        log::info("Warning: the sign-in of the old service address could not be removed: {}",
+                  cleared.error().message());
+    if (signedOut) log::line("[Settings] Service address changed: signed out of the old address");
     auto next = std::make_shared<Services>(*current);
-    // Holders of the old client keep a working object; the token moves on.
+    // Holders of the old client keep a working object; the new ones have no token.
     next->cloud = newCloudClient(url);
     next->executor->SetRAGURL(url, advisor::kRAGRequestTimeout, requestStop_.get_token());
-    if (!authToken_.empty()) next->executor->SetAuthToken(authToken_);
     publish(std::move(next));
 }
 

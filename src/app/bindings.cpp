@@ -4,6 +4,7 @@
 
 #include "advisor/records_json.hpp"
 #include "app/app.hpp"
+#include "companion/addon_status_json.hpp"
 #include "market/market_json.hpp"
 #include "core/text.hpp"
 #include "discovery/installation_json.hpp"
@@ -25,6 +26,7 @@ std::string argumentTypeMessage(std::size_t position, const char* typeName) {
 // The records' names in the page's records module (frontend/src/bridge/records.ts).
 // clang-format off
 template <> struct TypeScript<discovery::WoWInstallation> : Record<"WoWInstallation"> {};
+template <> struct TypeScript<companion::AddonStatus> : Record<"AddonStatus"> {};
 template <> struct TypeScript<backup::AccountCopies> : Record<"AccountCopies"> {};
 template <> struct TypeScript<backup::RestoreOutcome> : Record<"RestoreOutcome"> {};
 template <> struct TypeScript<market::InventorySearchResult> : Record<"InventorySearchResult"> {};
@@ -81,6 +83,8 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("GetWoWPath", account, &AccountOperations::GetWoWPath);
     bind("SetWoWPath", account, &AccountOperations::SetWoWPath);
     bind("IsAddonInstalled", account, &AccountOperations::IsAddonInstalled);
+    bind("GetAddonStatus", account, &AccountOperations::GetAddonStatus);
+    bind("InstallAddon", account, &AccountOperations::InstallAddon);
     bind("GetDetectedAccounts", account, &AccountOperations::GetDetectedAccounts);
     bind("GetAccountData", "R.AccountData", [](App& a) -> Result<nlohmann::json> {
         auto data = a.account().GetAccountData();

@@ -1,6 +1,7 @@
 // Sign-in and device identity: the bound operations and the loopback callback
 // server of the browser sign-in.
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/address_overrides.hpp"
@@ -21,6 +22,11 @@ CloudOperations::~CloudOperations() { stopAuthServer(); }
 
 std::string CloudOperations::authCallbackAddress() const { return cloud::authCallbackAddress(authCallbackPort()); }
 
+std::string CloudOperations::authCallbackAddressLocked() const {
+    return cloud::authCallbackAddress(authServer_ && authServer_->serving() ? authServer_->port()
+                                                                             : core_.config().authCallbackPort);
+}
+
 uint16_t CloudOperations::authCallbackPort() const {
     std::lock_guard lock(authMu_);
     return authServer_ && authServer_->serving() ? authServer_->port() : core_.config().authCallbackPort;
@@ -39,10 +45,9 @@ void CloudOperations::startAuthServer() {
     services.notifyPage = [this](const std::string& token) {
         if (!core_.devMode()) core_.emitEvent("auth-callback", nlohmann::json::array({token}).dump());
     };
-    auto server = std::make_unique<cloud::CallbackServer>(
-        [this, services](std::string_view token, std::string_view error) {
-            return cloud::handleAuthCallback(pendingSignIn_, services, token, error);
-        });
+    auto server = std::make_unique<cloud::CallbackServer>([this, services](const cloud::CallbackQuery& query) {
+        return cloud::handleAuthCallback(pendingSignIn_, services, query, core_.clock().now());
+    });
     std::lock_guard lock(authMu_);
     if (authServer_) return;
     if (auto started = server->start(cloud::kAuthCallbackHost, core_.config().authCallbackPort); !started) {
@@ -78,13 +83,22 @@ std::string CloudOperations::GetAPIURL() {
 }
 
 Status CloudOperations::OpenAuthURL(const std::string& url) {
-    if (cloud::isSignInURL(url, authCallbackAddress())) pendingSignIn_.mark();
+    std::string address = url;
     URLOpener opener;
     {
         std::lock_guard lock(authMu_);
         opener = urlOpener_;
+        if (cloud::isSignInURL(url, authCallbackAddressLocked())) {
+            // Without the listener the token would go to whoever holds the port.
+            if (!authServer_ || !authServer_->serving()) {
+                return fail(fmt::format("cannot sign in: Velmora could not listen for the sign-in's answer on {}:{} "
+                                        "(another program may be using that port); restart Velmora and try again",
+                                        cloud::kAuthCallbackHost, core_.config().authCallbackPort));
+            }
+            address = cloud::withState(url, pendingSignIn_.begin(core_.clock().now()));
+        }
     }
-    auto opened = opener ? opener(url) : platform::openInBrowser(url);
+    auto opened = opener ? opener(address) : platform::openInBrowser(address);
     if (!opened) log::info("Warning: could not open the browser: {}", opened.error().message());
     return {};
 }

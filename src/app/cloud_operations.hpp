@@ -86,6 +86,8 @@ public:
                                                   const std::string& dataType, int64_t sourceID);
 
 private:
+    // authCallbackAddress with authMu_ held.
+    std::string authCallbackAddressLocked() const;
     AppCore& core_;
     AccountOperations& account_;
 

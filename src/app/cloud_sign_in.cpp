@@ -24,6 +24,10 @@ void CloudOperations::ensureDeviceAuth() {
 void CloudOperations::initAuth() {
     auto database = core_.db();
     if (!database) return;
+    if (!core_.config().useStoredSignIn) {
+        log::line("startup: no service address given, the stored sign-in stays unused in developer mode");
+        return;
+    }
     auto stored = database->GetSetting(store::settings::kAuthToken);
     if (!stored || stored->empty()) {
         log::line("startup: no auth token, running device auth...");

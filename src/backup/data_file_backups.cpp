@@ -67,6 +67,18 @@ bool holdsNothing(std::string_view bytes) {
 DataFileBackups::DataFileBackups(std::filesystem::path root, const Clock& clock, int64_t budgetBytes)
     : root_(std::move(root)), clock_(clock), budgetBytes_(budgetBytes) {
     if (sodium_init() < 0) std::abort();  // only fails when the system has no randomness at all
+    keepCopiesToOwner();
+}
+
+void DataFileBackups::keepCopiesToOwner() const {
+    // Copies kept by older versions were readable by every user of the machine.
+    std::error_code error;
+    if (!std::filesystem::is_directory(root_, error)) return;
+    (void)platform::keepToOwner(root_);
+    for (auto entry = std::filesystem::recursive_directory_iterator(root_, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        if (auto kept = platform::keepToOwner(entry->path()); !kept) log::info("[Backup] Warning: {}", kept.error().message());
+    }
 }
 
 void DataFileBackups::setBudget(int64_t budgetBytes) {
@@ -165,7 +177,7 @@ Result<KeepOutcome> DataFileBackups::keepLocked(std::string_view account, std::s
     }
     removeLeftoverTemporaries(folder);
     outcome.id = formatCopyName(name);
-    if (auto written = platform::writeFileDurably(folder / outcome.id, *compressed); !written) {
+    if (auto written = platform::writeFileDurably(folder / outcome.id, *compressed, {.mode = 0600}); !written) {
         return failWrapped(fmt::format("cannot keep a copy of {}", account), written.error());
     }
     outcome.kept = true;

@@ -90,6 +90,8 @@ public:
     void setRestoreWriteFault(platform::WriteFault fault);
 
 private:
+    // Makes the folder and every copy in it the owner's alone (0700, 0600).
+    void keepCopiesToOwner() const;
     Result<KeepOutcome> keepLocked(std::string_view account, std::string_view fileBytes, FileSummary summary);
     Result<std::vector<DataFileCopy>> listLocked(std::string_view account) const;
     void pruneLocked(const std::string& account, const std::vector<DataFileCopy>& copies);

@@ -27,8 +27,9 @@ CallbackServer::CallbackServer(Handler handler) : impl_(std::make_unique<Impl>()
     auto route = [this](const httplib::Request& req, httplib::Response& res) {
         const std::string token = firstQueryValue(req.target, "token");
         const std::string error = firstQueryValue(req.target, "error");
+        const std::string state = firstQueryValue(req.target, "state");
         res.status = 200;
-        res.set_content(impl_->handler(token, error), "text/html");
+        res.set_content(impl_->handler(CallbackQuery{token, error, state}), "text/html");
     };
     const std::string path(kAuthCallbackPath);
     impl_->http.Get(path, route);

@@ -12,11 +12,17 @@
 
 namespace velmora::cloud {
 
+// The query values of one callback request.
+struct CallbackQuery {
+    std::string_view token;
+    std::string_view error;
+    std::string_view state;  // the sign-in's own random value, handed back by the service
+};
+
 class CallbackServer {
 public:
-    // Answers one callback request (its query values `token` and `error`)
-    // with an HTML page.
-    using Handler = std::function<std::string(std::string_view token, std::string_view error)>;
+    // Answers one callback request with an HTML page.
+    using Handler = std::function<std::string(const CallbackQuery& query)>;
 
     explicit CallbackServer(Handler handler);
     ~CallbackServer();

@@ -1,5 +1,7 @@
 #include "cloud/sign_in.hpp"
 
+#include <random>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -208,35 +210,76 @@ std::string failurePage(std::string_view message) {
                                                      htmlEscape(message)));
 }
 
-void PendingSignIn::mark() {
-    std::lock_guard lock(mutex_);
-    pending_ = true;
+namespace {
+
+// Compares without stopping at the first difference, so the time taken tells
+// nothing about how much of a guess was right.
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
-bool PendingSignIn::take() {
+std::string randomState() {
+    std::random_device source;  // the kernel's random source on Linux
+    std::string state;
+    for (int i = 0; i < 8; ++i) state += fmt::format("{:08x}", source());
+    return state;
+}
+
+}  // namespace
+
+std::string PendingSignIn::begin(int64_t now) {
     std::lock_guard lock(mutex_);
-    const bool was = pending_;
-    pending_ = false;
-    return was;
+    state_ = randomState();
+    startedAt_ = now;
+    return state_;
+}
+
+bool PendingSignIn::matchesLocked(std::string_view state, int64_t now) const {
+    return !state_.empty() && now - startedAt_ <= kLifetimeSeconds && now >= startedAt_ && sameText(state, state_);
+}
+
+bool PendingSignIn::matches(std::string_view state, int64_t now) const {
+    std::lock_guard lock(mutex_);
+    return matchesLocked(state, now);
+}
+
+bool PendingSignIn::take(std::string_view state, int64_t now) {
+    std::lock_guard lock(mutex_);
+    if (!matchesLocked(state, now)) return false;
+    state_.clear();
+    return true;
 }
 
 bool PendingSignIn::pending() const {
     std::lock_guard lock(mutex_);
-    return pending_;
+    return !state_.empty();
 }
 
-std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& services, std::string_view token,
-                               std::string_view error) {
-    if (!error.empty()) {
-        log::info("Auth callback received error: {}", error);
-        return failurePage(error);
+std::string withState(std::string_view url, std::string_view state) {
+    const char separator = url.find('?') == std::string_view::npos ? '?' : '&';
+    return fmt::format("{}{}state={}", url, separator, state);
+}
+
+std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& services, const CallbackQuery& query,
+                               int64_t now) {
+    if (!pending.matches(query.state, now)) {
+        log::line("Auth callback refused: it does not answer a sign-in started here, or that sign-in expired");
+        return failurePage("Sign-in failed: this sign-in was not started in Velmora, or it has expired. "
+                           "Start it again from Velmora.");
     }
-    if (token.empty() || !pending.take()) {
+    if (!query.error.empty()) {
+        log::info("Auth callback received error: {}", query.error);
+        return failurePage(query.error);
+    }
+    if (query.token.empty() || !pending.take(query.state, now)) {
         log::line("Auth callback received without token");
         return failurePage("No token received");
     }
     log::line("Auth callback received token successfully");
-    const std::string tokenText(token);
+    const std::string tokenText(query.token);
     auto db = services.db ? services.db() : nullptr;
     if (db) {
         if (auto saved = db->SetSetting(store::settings::kAuthToken, tokenText); !saved) {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "cloud/callback_server.hpp"
 #include "core/result.hpp"
 
 namespace velmora::store {
@@ -83,18 +84,32 @@ std::string htmlEscape(std::string_view text);
 std::string successPage();
 std::string failurePage(std::string_view message);
 
-// Whether a browser sign-in was started and its token not yet received; the
-// flag is tested and cleared in one step so only one callback can take it.
+// The browser sign-in this program started and whose answer it waits for.
+// Its random state goes out in the sign-in address and must come back with
+// the callback, so a callback that another page or program sends (to sign the
+// player in to someone else's account) is refused. It lasts 10 minutes.
 class PendingSignIn {
 public:
-    void mark();
-    bool take();
+    static constexpr int64_t kLifetimeSeconds = 600;
+
+    // Starts a sign-in (replacing any earlier one): answers its state.
+    std::string begin(int64_t now);
+    // True when `state` is the pending sign-in's and it has not expired.
+    bool matches(std::string_view state, int64_t now) const;
+    // The same, and ends the sign-in, so only one callback can take it.
+    bool take(std::string_view state, int64_t now);
     bool pending() const;
 
 private:
+    bool matchesLocked(std::string_view state, int64_t now) const;
+
     mutable std::mutex mutex_;
-    bool pending_ = false;
+    std::string state_;
+    int64_t startedAt_ = 0;
 };
+
+// The sign-in address with the pending sign-in's state added to its query.
+std::string withState(std::string_view url, std::string_view state);
 
 // What the callback needs of the application.
 struct CallbackServices {
@@ -105,8 +120,9 @@ struct CallbackServices {
     std::function<void(const std::string& token)> notifyPage;
 };
 
-// Handles one request to the callback address and answers its HTML page.
-std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& services, std::string_view token,
-                               std::string_view error);
+// Handles one request to the callback address at `now` and answers its HTML
+// page. A request without the pending sign-in's state changes nothing.
+std::string handleAuthCallback(PendingSignIn& pending, const CallbackServices& services, const CallbackQuery& query,
+                               int64_t now);
 
 }  // namespace velmora::cloud

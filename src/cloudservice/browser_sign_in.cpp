@@ -120,6 +120,11 @@ Reply Service::browserSignIn(const Request& request) {
         return page(config_, 400,
                     problemPage("Sign-in refused", "The device identifier of this link is not valid."));
     }
+    // The program's proof that the answer belongs to the sign-in it started.
+    const std::string clientState = field("state");
+    if (!validClientState(clientState)) {
+        return page(config_, 400, problemPage("Sign-in refused", "The state of this sign-in link is not valid."));
+    }
 
     const int64_t now = clock_.now();
     auto started = storage_.attempts("flow", request.clientAddress, now - kAttemptWindow);
@@ -137,6 +142,7 @@ Reply Service::browserSignIn(const Request& request) {
     flow.redirect = redirect;
     flow.deviceID = deviceID;
     flow.expiresAt = now + kFlowLifetime;
+    flow.clientState = clientState;
 
     std::string providerURL;
     if (oidc_) {
@@ -187,6 +193,27 @@ Reply Service::formSignIn(const Request& request) {
                 config_.signInFailuresPerAddress)) {
         return again(429, "Too many attempts. Wait 15 minutes and try again.");
     }
+    // Failures count per address and e-mail together: a stranger guessing at
+    // an e-mail address locks out only their own address, not its owner.
+    const std::string guesses = request.clientAddress + " " + email;
+    auto wrongPassword = [&] {
+        (void)storage_.recordAttempt("signin-email", guesses, now);
+        (void)storage_.recordAttempt("signin-address", request.clientAddress, now);
+        return again(401, "Wrong e-mail address or password.");
+    };
+    // The account of `email` when `password` is its password; otherwise the page to answer.
+    auto passwordSignIn = [&]() -> std::expected<Account, Reply> {
+        if (tooMany("signin-email", guesses, now - kAttemptWindow, config_.signInFailuresPerEmail)) {
+            return std::unexpected(again(429, "Too many attempts. Wait 15 minutes and try again."));
+        }
+        auto found = storage_.passwordAccount(email);
+        if (!found) return std::unexpected(again(503, "The service cannot sign you in now."));
+        const bool valid = *found ? crypto::verifyPassword((*found)->second, password)
+                                  : (crypto::verifyNothing(password), false);
+        if (!valid) return std::unexpected(wrongPassword());
+        (void)storage_.clearAttempts("signin-email", guesses);
+        return std::move((*found)->first);
+    };
 
     std::optional<Account> account;
     if (registering) {
@@ -210,25 +237,21 @@ Reply Service::formSignIn(const Request& request) {
         auto created = storage_.createPasswordAccount(
             email, name.empty() ? email.substr(0, email.find('@')) : name, *hash, now);
         if (!created) return again(503, "The service cannot create accounts right now.");
-        if (!*created)
-            return again(409, "An account with this e-mail address exists already. Sign in instead.");
-        log::info("sign-in: new account {}", (*created)->publicID.substr(0, 8));
-        account = std::move(**created);
+        if (*created) {
+            log::info("sign-in: new account {}", (*created)->publicID.substr(0, 8));
+            account = std::move(**created);
+        } else {
+            // The address has an account already. Saying so would tell anyone
+            // which addresses are registered: its password signs in, any other
+            // is answered as a wrong sign-in is.
+            auto existing = passwordSignIn();
+            if (!existing) return std::move(existing.error());
+            account = std::move(*existing);
+        }
     } else {
-        if (tooMany("signin-email", email, now - kAttemptWindow, config_.signInFailuresPerEmail)) {
-            return again(429, "Too many attempts. Wait 15 minutes and try again.");
-        }
-        auto found = storage_.passwordAccount(email);
-        if (!found) return again(503, "The service cannot sign you in now.");
-        const bool valid = *found ? crypto::verifyPassword((*found)->second, password)
-                                  : (crypto::verifyNothing(password), false);
-        if (!valid) {
-            (void)storage_.recordAttempt("signin-email", email, now);
-            (void)storage_.recordAttempt("signin-address", request.clientAddress, now);
-            return again(401, "Wrong e-mail address or password.");
-        }
-        (void)storage_.clearAttempts("signin-email", email);
-        account = std::move((*found)->first);
+        auto existing = passwordSignIn();
+        if (!existing) return std::move(existing.error());
+        account = std::move(*existing);
     }
     return finishSignIn(*flow, *account);
 }
@@ -280,8 +303,10 @@ Reply Service::finishSignIn(const AuthFlow& flow, const Account& account) {
 Reply Service::backToProgram(const AuthFlow& flow, std::string_view key, std::string_view value,
                              bool clearCookie) {
     const char separator = flow.redirect.find('?') == std::string::npos ? '?' : '&';
+    std::string location = fmt::format("{}{}{}={}", flow.redirect, separator, key, percentEncode(value));
+    if (!flow.clientState.empty()) location += "&state=" + percentEncode(flow.clientState);
     Reply reply = page(config_, 303, "");
-    reply.header("Location", fmt::format("{}{}{}={}", flow.redirect, separator, key, percentEncode(value)));
+    reply.header("Location", location);
     if (clearCookie) reply.header("Set-Cookie", cookieHeader(config_, "", 0));
     return reply;
 }

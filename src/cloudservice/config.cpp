@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
+#include "net/address_policy.hpp"
 
 namespace velmora::cloudservice {
 namespace {
@@ -184,6 +185,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
     if (c.oidc.configured()) {
         c.oidc.issuer = stripSlash(c.oidc.issuer);
+        // The ID token is trusted because it comes straight from the issuer over TLS.
+        if (!net::isHttpsOrLoopback(c.oidc.issuer)) {
+            return refuse("--oidc-issuer must be an https:// address (plain http:// only on this machine): " +
+                          c.oidc.issuer);
+        }
         if (const char* secret = std::getenv("VELMORA_CLOUD_OIDC_CLIENT_SECRET"); secret && *secret) {
             c.oidc.clientSecret = secret;
         } else if (!oidcSecretFile.empty()) {

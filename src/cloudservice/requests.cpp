@@ -152,6 +152,13 @@ bool validDeviceID(std::string_view id) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
+bool validClientState(std::string_view state) {
+    if (state.size() > 128) return false;
+    return std::all_of(state.begin(), state.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+}
+
 Checked<std::string> readDeviceID(const json& body) {
     if (!body.is_object()) return refuse(400, "invalid request: expected an object");
     auto id = textField(body, "device_id", true, 64);

@@ -36,5 +36,8 @@ Checked<std::string> checkRealm(std::string_view realm);
 Checked<std::string> checkFaction(std::string_view faction);
 // A device identifier: 1 to 64 letters, digits and hyphens.
 bool validDeviceID(std::string_view id);
+// A program's sign-in state: empty (an older program sends none) or up to 128
+// letters, digits, hyphens and underscores.
+bool validClientState(std::string_view state);
 
 }  // namespace velmora::cloudservice

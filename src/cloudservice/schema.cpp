@@ -158,7 +158,12 @@ CREATE TABLE attempts (
 CREATE INDEX attempts_key ON attempts(kind, key, at);
 )";
 
-constexpr std::array kSteps{Step{1, kSchemaV1}};
+// The program's own sign-in state, handed back to its loopback callback.
+constexpr std::string_view kSchemaV2 = R"(
+ALTER TABLE auth_flows ADD COLUMN client_state TEXT NOT NULL DEFAULT '';
+)";
+
+constexpr std::array kSteps{Step{1, kSchemaV1}, Step{2, kSchemaV2}};
 
 // Any fixed number: the key of the lock that lets one copy migrate at a time.
 constexpr int64_t kMigrationLock = 0x56454c4d4f5241;  // "VELMORA"

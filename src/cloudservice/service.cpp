@@ -42,7 +42,9 @@ Service::Service(Config config, std::unique_ptr<sql::Pool> pool, const Clock& cl
     : config_(std::move(config)),
       storage_(std::move(pool)),
       clock_(clock),
-      wcl_(std::make_unique<WclProxy>(config_.wcl, clock)) {
+      wcl_(std::make_unique<WclProxy>(config_.wcl, clock)),
+      raidLogsPerAccount_(config_.wcl.lookUpsPerHour, 3600),
+      raidLogsPerAddress_(config_.wcl.lookUpsPerHour, 3600) {
     if (config_.oidc.configured()) {
         oidc_ = std::make_unique<OidcProvider>(config_.oidc, config_.publicURL + "/auth/google/callback");
     }
@@ -90,7 +92,7 @@ Reply Service::handle(const Request& request) {
             return s[1] == "retrieve" ? retrieve(request) : chat(request);
         }
         if (s.size() >= 3 && s[0] == "api" && s[1] == "wcl") {
-            return get ? wcl_->handle(request) : methodNotAllowed("GET");
+            return get ? raidLogs(request) : methodNotAllowed("GET");
         }
         if (s.size() >= 3 && s[0] == "api" && s[1] == "analytics") {
             if (s.size() == 4 && s[2] == "sync" && s[3] == "characters") {
@@ -161,6 +163,22 @@ bool Service::knownRealm(const std::string& realm) const {
            std::find(config_.realms.begin(), config_.realms.end(), realm) != config_.realms.end();
 }
 
+Reply Service::raidLogs(const Request& request) {
+    // Every look-up spends the service's Warcraft Logs quota: only the
+    // program's signed-in callers (a device counts) may, each within its share.
+    auto account = authenticate(request);
+    if (!account) return account.error().reply();
+    const int64_t now = clock_.now();
+    for (auto [limiter, key] : {std::pair{&raidLogsPerAccount_, account->publicID},
+                                std::pair{&raidLogsPerAddress_, request.clientAddress}}) {
+        if (const int64_t wait = limiter->take(key, now); wait > 0) {
+            return Reply::error(429, "too many raid-log look-ups; try again later")
+                .header("Retry-After", std::to_string(wait));
+        }
+    }
+    return wcl_->handle(request);
+}
+
 Reply Service::health() {
     json answer{
         {"status", "ok"},
@@ -168,17 +186,16 @@ Reply Service::health() {
         {"version", VELMORA_CLOUD_VERSION},
         {"database", {{"backend", storage_.backend()}, {"status", "ok"}, {"schema", schemaVersion()}}}};
     answer["knowledge"] = knowledgeHealth();
-    if (answer["knowledge"]["status"] != "ok") {
-        answer["status"] = "unhealthy";
-        return Reply::json(answer, 503);
-    }
+    bool healthy = answer["knowledge"]["status"] == "ok";
     if (auto ping = storage_.ping(); !ping) {
-        answer["status"] = "unhealthy";
+        // The database's own words may name hosts, users or paths: the log has them.
+        log::info("Warning: /health: the database cannot be reached: {}", ping.error().message());
         answer["database"]["status"] = "unreachable";
-        answer["database"]["error"] = ping.error().message();
-        return Reply::json(answer, 503);
+        healthy = false;
     }
-    return Reply::json(answer);
+    if (healthy) return Reply::json(answer);
+    answer["status"] = "unhealthy";
+    return Reply::json(answer, 503);
 }
 
 Reply Service::deviceSignIn(const Request& request) {

@@ -12,6 +12,7 @@
 
 #include "cloudservice/config.hpp"
 #include "cloudservice/crowd_cache.hpp"
+#include "cloudservice/knowledge_limits.hpp"
 #include "cloudservice/reply.hpp"
 #include "cloudservice/storage.hpp"
 #include "cloudservice/web.hpp"
@@ -53,6 +54,8 @@ private:
     bool knownRealm(const std::string& realm) const;
 
     Reply health();
+    // The raid-log proxy, for signed-in callers within their hourly look-ups.
+    Reply raidLogs(const Request& request);
     Reply deviceSignIn(const Request& request);
     Reply me(const Request& request);
     Reply signOut(const Request& request);
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<OidcProvider> oidc_;
     std::unique_ptr<KnowledgeBase> knowledge_;
     std::unique_ptr<WclProxy> wcl_;
+    RateLimiter raidLogsPerAccount_;
+    RateLimiter raidLogsPerAddress_;
     CrowdCache crowd_;
     std::mutex realmsMutex_;
     std::shared_ptr<const std::string> realmsAnswer_;

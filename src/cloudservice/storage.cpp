@@ -275,11 +275,11 @@ Status Storage::mergeDevice(std::string_view deviceID, int64_t userID) {
 Status Storage::putFlow(const AuthFlow& flow) {
     return withConnection(*pool_, Access::Write, [&](Connection& db) {
         return db.run(
-            "INSERT INTO auth_flows (id, csrf_hash, redirect, device_id, code_verifier, nonce, expires_at) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+            "INSERT INTO auth_flows (id, csrf_hash, redirect, device_id, code_verifier, nonce, expires_at, "
+            "client_state) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
             {std::string_view(flow.id), std::string_view(flow.csrfHash), std::string_view(flow.redirect),
              std::string_view(flow.deviceID), std::string_view(flow.codeVerifier),
-             std::string_view(flow.nonce), flow.expiresAt});
+             std::string_view(flow.nonce), flow.expiresAt, std::string_view(flow.clientState)});
     });
 }
 
@@ -287,11 +287,11 @@ Result<std::optional<AuthFlow>> Storage::flow(std::string_view id, int64_t now) 
     return withConnection(*pool_, Access::Read, [&](Connection& db) -> Result<std::optional<AuthFlow>> {
         std::optional<AuthFlow> found;
         auto status = db.run(
-            "SELECT id, csrf_hash, redirect, device_id, code_verifier, nonce, expires_at FROM auth_flows "
-            "WHERE id = $1 AND expires_at > $2",
+            "SELECT id, csrf_hash, redirect, device_id, code_verifier, nonce, expires_at, client_state "
+            "FROM auth_flows WHERE id = $1 AND expires_at > $2",
             {id, now}, [&](const Row& row) {
-                found = AuthFlow{row.text(0), row.text(1), row.text(2),   row.text(3),
-                                 row.text(4), row.text(5), row.integer(6)};
+                found = AuthFlow{row.text(0), row.text(1), row.text(2),     row.text(3),
+                                 row.text(4), row.text(5), row.integer(6), row.text(7)};
             });
         if (!status) return std::unexpected(std::move(status.error()));
         return found;

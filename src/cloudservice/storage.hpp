@@ -38,6 +38,7 @@ struct AuthFlow {
     std::string codeVerifier;
     std::string nonce;
     int64_t expiresAt = 0;
+    std::string clientState;  // the program's sign-in state, handed back with the token
 };
 
 struct StoredCharacter {

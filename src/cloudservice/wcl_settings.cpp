@@ -36,6 +36,10 @@ void addWclOptions(CLI::App& app, WclSettings& s, WclOptionTexts& texts) {
     app.add_option("--wcl-cache-entries", s.cacheEntries, "Most raid-log answers kept in memory")
         ->envname("VELMORA_CLOUD_WCL_CACHE_ENTRIES")
         ->check(CLI::Range(size_t{1}, size_t{10'000'000}));
+    app.add_option("--wcl-look-ups-per-hour", s.lookUpsPerHour,
+                   "Raid-log look-ups each account and each client address may make an hour (0: no limit)")
+        ->envname("VELMORA_CLOUD_WCL_LOOK_UPS_PER_HOUR")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--wcl-parses-expansion", s.parsesExpansion,
                    "Expansion whose raids a character's parses cover when no zone is asked for")
         ->envname("VELMORA_CLOUD_WCL_PARSES_EXPANSION")

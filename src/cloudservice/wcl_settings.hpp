@@ -29,6 +29,9 @@ struct WclSettings {
     size_t cacheBytes = size_t{64} * 1024 * 1024;
     // Parses asked for without a zone cover every raid of this expansion.
     int64_t parsesExpansion = 1001;
+    // Look-ups a signed-in caller (each account, and each client address) may
+    // make an hour; 0: no limit.
+    int64_t lookUpsPerHour = 600;
 
     bool configured() const { return !clientID.empty() && !clientSecret.empty(); }
 };

@@ -32,6 +32,8 @@ platform::LogFile& logFile() {
 void setUp(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // The log names the player's folders and characters: for the player's eyes only.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     auto path = folder / "velmora-debug.log";
     std::string reason;
     auto file = platform::LogFile::create(path, reason);

@@ -12,6 +12,7 @@
 #include "core/log.hpp"
 #include "devserver/connection_threads.hpp"
 #include "devserver/static_files.hpp"
+#include "page/embedded_files.hpp"
 #include "net/haltable_server.hpp"
 #include "platform/listening_socket.hpp"
 
@@ -105,7 +106,7 @@ struct DevServer::Impl {
         });
     }
 
-    // Loopback Host only, cross-origin headers, OPTIONS.
+    // Loopback Host only, no request from another site, cross-origin headers, OPTIONS.
     httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res) {
         using R = httplib::Server::HandlerResponse;
         if (!isLoopbackHost(req.get_header_value("Host"))) {
@@ -114,6 +115,12 @@ struct DevServer::Impl {
         }
         res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
         res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        // An <img> or a link on another site sends no Origin, but the browser
+        // marks it cross-site; only a loopback page (Vite's) may call across sites.
+        if (req.get_header_value("Sec-Fetch-Site") == "cross-site" && !req.has_header("Origin")) {
+            write(res, Answer::error(403, "forbidden: cross-site request"));
+            return R::Handled;
+        }
         if (req.has_header("Origin")) {
             auto origin = req.get_header_value("Origin");
             // A page of another site may not even send simple requests that change settings.
@@ -140,6 +147,7 @@ struct DevServer::Impl {
             bool isPage = !req.path.starts_with("/api/") && (req.method == "GET" || req.method == "HEAD");
             if (!isPage || !findStaticFile(req.path, file)) return write(res, Answer::error(404, defaultErrorText(404)));
             res.set_header("Cache-Control", "no-cache");
+            res.set_header("Content-Security-Policy", std::string(kPageContentSecurityPolicy));
             return res.set_content(std::string(file.body), std::string(file.contentType));
         }
         Answer answer;

@@ -31,6 +31,8 @@ void addAccountRoutes(RouteTable& routes) {
         .add("/api/wow-path", Methods::NotPost, boundField("GetWoWPath", "path"))
         .add("/api/account-data", Methods::Any, serving({"GetAccountData"}, accountData))
         .add("/api/detected-accounts", Methods::Any, bound("GetDetectedAccounts"))
+        .add("/api/addon-status", Methods::Any, bound("GetAddonStatus"))
+        .add("/api/install-addon", Methods::Post, boundField("InstallAddon", "version"))
         .add("/api/main-character", Methods::Post, boundOk("SetMainCharacter", bodyTexts({"charKey"})))
         .add("/api/main-character", Methods::NotPost, boundField("GetMainCharacter", "charKey"))
         .add("/api/data-file-copies", Methods::Any, bound("ListDataFileCopies"))

@@ -13,6 +13,8 @@ std::string devModeRagURL() {
     return url.empty() ? std::string("http://localhost:8000") : url;
 }
 
+bool devModeAddressGiven() { return !ragServiceURLOverride().empty(); }
+
 Status runDevServer(App& app, std::string_view address) {
     platform::StopSignals stopSignals;
     auto listen = parseListenAddress(address);

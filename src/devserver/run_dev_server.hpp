@@ -16,6 +16,8 @@ namespace velmora::devserver {
 // The service address in developer mode: RAG_SERVICE_URL when set, otherwise
 // a knowledge service on this machine.
 std::string devModeRagURL();
+// Whether RAG_SERVICE_URL named the address (the stored sign-in is used only then).
+bool devModeAddressGiven();
 
 // Blocks until SIGINT or SIGTERM; fails when the address is refused or cannot
 // be bound.

@@ -100,7 +100,9 @@ int runMain(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options.devServer) {
-        App app(devserver::devModeRagURL());
+        auto config = AppConfig::fromEnvironment(devserver::devModeRagURL());
+        config.useStoredSignIn = devserver::devModeAddressGiven();
+        App app(std::move(config));
         log::line("Starting in dev server mode...");
         if (auto served = devserver::runDevServer(app, options.port); !served) {
             log::line(served.error().message());

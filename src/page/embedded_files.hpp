@@ -27,6 +27,15 @@ const EmbeddedFile* findEmbedded(std::span<const EmbeddedFile> files, std::strin
 // other path is nullptr.
 const EmbeddedFile* findPageFile(std::string_view path);
 
+// The Content-Security-Policy every page file is served with, in the window
+// and by the developer server: the page's own scripts, styles and fonts, item
+// icons from Wowhead's image host, calls only to where the page came from
+// (the window's bridge is not a network call), nothing that frames it.
+inline constexpr std::string_view kPageContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: https://wow.zamimg.com; font-src 'self' data:; connect-src 'self'; "
+    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 // The Content-Type for a file name by its extension.
 std::string_view mimeTypeFor(std::string_view path);
 

@@ -24,6 +24,8 @@ struct ChildRun {
     std::filesystem::path program;
     std::vector<std::string> arguments;  // without the program name
     std::optional<std::filesystem::path> workingDirectory;
+    // The child's whole environment ("NAME=value" each); unset: ours.
+    std::optional<std::vector<std::string>> environment;
     std::chrono::steady_clock::time_point deadline;
     // A stop request (the program closing) ends the run within a tenth of a
     // second, as a deadline would.
@@ -57,9 +59,25 @@ struct ChildOutcome {
 };
 
 // Starts the program (standard input is the null device, the environment is
-// ours) and reads until it ends, the deadline passes or reading stops. The
+// ours unless the run gives one) and reads until it ends, the deadline passes or reading stops. The
 // process group is killed and the child reaped before this returns. Fails
 // only when the program cannot be started.
 Result<ChildOutcome> runChild(const ChildRun& run);
+
+// A fresh, empty folder of the user's own (0700) in the system's temporary
+// folder, removed with everything in it when the owner goes.
+class ScratchFolder {
+public:
+    static Result<ScratchFolder> create(std::string_view prefix);
+    ScratchFolder(ScratchFolder&& other) noexcept;
+    ScratchFolder& operator=(ScratchFolder&&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
 
 }  // namespace velmora::platform

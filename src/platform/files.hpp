@@ -23,6 +23,11 @@ int writeAll(int fd, std::string_view bytes);
 // its place reads as ENOTDIR), which is stored in `failedAt`.
 int makeFolders(const std::filesystem::path& folder, mode_t mode, std::filesystem::path& failedAt);
 
+// Leaves `path` to its owner alone: every right of the group and of others is
+// taken away (0644 becomes 0600, 0755 becomes 0700; the owner's rights stay).
+// A missing path is fine; a symbolic link is left as it is.
+Status keepToOwner(const std::filesystem::path& path);
+
 // Best effort: makes a rename or link inside `folder` survive a power loss.
 void syncFolder(const std::filesystem::path& folder);
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -217,8 +218,17 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
     for (auto& arg : argvText) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> environmentText;
+    std::vector<char*> environment;
+    if (run.environment) {
+        environmentText = *run.environment;
+        for (auto& entry : environmentText) environment.push_back(entry.data());
+        environment.push_back(nullptr);
+    }
+
     pid_t pid = 0;
-    int code = ::posix_spawn(&pid, run.program.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ);
+    int code = ::posix_spawn(&pid, run.program.c_str(), &spawn.actions, &spawn.attr, argv.data(),
+                             run.environment ? environment.data() : environ);
     if (code != 0) return fail(errnoError(run.program.string(), code));
     Child child(pid);
     out->second.close();
@@ -314,6 +324,23 @@ Result<ChildOutcome> runChild(const ChildRun& run) {
         }
     }
     return outcome;
+}
+
+Result<ScratchFolder> ScratchFolder::create(std::string_view prefix) {
+    std::error_code error;
+    auto base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return fail(errnoError("cannot create a scratch folder", errno));
+    return ScratchFolder(pattern);
+}
+
+ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+ScratchFolder::~ScratchFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace velmora::platform

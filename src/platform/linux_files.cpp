@@ -102,6 +102,19 @@ int makeFolders(const fs::path& folder, mode_t mode, fs::path& failedAt) {
     return 0;
 }
 
+Status keepToOwner(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        return fail(errnoError("cannot read the mode of", path, errno));
+    }
+    if (S_ISLNK(info.st_mode)) return {};
+    const mode_t wanted = info.st_mode & 07700;
+    if ((info.st_mode & 07777) == wanted) return {};
+    if (::chmod(path.c_str(), wanted) != 0) return fail(errnoError("cannot restrict", path, errno));
+    return {};
+}
+
 void syncFolder(const fs::path& folder) {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +23,13 @@ void writeAll(int fd, std::string_view text) {
 
 LogFile LogFile::create(const std::filesystem::path& path, std::string& error) {
     LogFile file;
-    file.handle_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0644);
-    if (!file.valid()) error = std::strerror(errno);
+    file.handle_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600);
+    if (!file.valid()) {
+        error = std::strerror(errno);
+        return file;
+    }
+    // A log kept from an older version may be readable by others; the next lines should not be.
+    (void)::fchmod(static_cast<int>(file.handle_), 0600);
     return file;
 }
 

@@ -283,10 +283,15 @@ void setWindowIcons(GtkWindow* window) {
     g_list_free_full(icons, g_object_unref);
 }
 
+// A folder of the program's own data (the page's storage, the tray icon),
+// inside a velmora folder that only its owner may enter.
 std::filesystem::path appFolder(const char* name) {
     auto data = platform::dataHome();
-    if (data.empty()) return std::filesystem::path(g_get_tmp_dir()) / "velmora" / name;
-    return data / "velmora" / name;
+    auto own = (data.empty() ? std::filesystem::path(g_get_tmp_dir()) : data) / "velmora";
+    std::filesystem::path failedAt;
+    (void)platform::makeFolders(own, 0700, failedAt);
+    (void)platform::keepToOwner(own);
+    return own / name;
 }
 
 // Tray hosts are reached over the session bus; without one the indicator

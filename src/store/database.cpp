@@ -1,5 +1,6 @@
 #include "store/database.hpp"
 
+#include "core/log.hpp"
 #include "platform/errno_error.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
@@ -11,11 +12,26 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-// mkdir -p with mode 0755 for the folders it creates.
+// mkdir -p with mode 0700 for the folders it creates: the database holds the
+// player's characters, chats and sealed keys, and the copies of the add-on's
+// data sit beside it.
 Status makeFolders(const std::filesystem::path& folder) {
     std::filesystem::path failedAt;
-    if (int error = platform::makeFolders(folder, 0755, failedAt); error != 0) {
+    if (int error = platform::makeFolders(folder, 0700, failedAt); error != 0) {
         return fail(platform::errnoError("mkdir", failedAt, error));
+    }
+    return {};
+}
+
+// The database and the files SQLite keeps beside it, for the owner only. A new
+// file is created 0600 before SQLite opens it, so the write-ahead log and the
+// shared-memory file, which take the database's mode, are born private too;
+// files of an older version get their mode fixed.
+Status keepDatabaseToOwner(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    if (auto created = platform::createFileDurably(file, "", {.mode = 0600}); !created) return fail(created.error());
+    for (const auto& path : {folder, file, std::filesystem::path(file.string() + "-wal"),
+                             std::filesystem::path(file.string() + "-shm")}) {
+        if (auto kept = platform::keepToOwner(path); !kept) return kept;
     }
     return {};
 }
@@ -47,6 +63,9 @@ Result<std::unique_ptr<Database>> Database::New(Options options) {
         return failWrapped("failed to create db directory", status.error());
     }
     auto file = folder / "velmora.db";
+    if (auto kept = keepDatabaseToOwner(folder, file); !kept) {
+        return failWrapped("failed to open database", kept.error());
+    }
     auto connection = openConnection(file);
     if (!connection) return failWrapped("failed to open database", connection.error());
     if (auto status = migrate(connection->get()); !status) {
@@ -58,7 +77,14 @@ Result<std::unique_ptr<Database>> Database::New(Options options) {
     impl->path = std::move(file);
     impl->protector = options.protector ? std::move(options.protector) : platform::userSecretProtector();
     impl->clock = options.clock ? options.clock : &SystemClock::instance();
-    return std::unique_ptr<Database>(new Database(std::move(impl)));
+    std::unique_ptr<Database> database(new Database(std::move(impl)));
+    if (auto sealed = database->sealClearSecrets(); !sealed) {
+        log::info("Warning: secrets stored in the clear by an older version stay so for now: {}",
+                  sealed.error().message());
+    } else if (*sealed > 0) {
+        log::info("Sealed {} secret setting(s) an older version stored in the clear", *sealed);
+    }
+    return database;
 }
 
 Status Database::Close() {

@@ -105,6 +105,9 @@ public:
     Result<std::string> GetSetting(const Setting& setting);
     // Upsert; sealed settings are stored sealed.
     Status SetSetting(const Setting& setting, std::string_view value);
+    // Seals every secret setting an older version stored in the clear (the
+    // device ID, say); answers how many it sealed. Opening runs it once.
+    Result<int> sealClearSecrets();
     // The same by key text, for tests and tools: the key's declaration
     // decides (see settings::named).
     Result<std::string> GetSetting(std::string_view key);

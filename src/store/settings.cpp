@@ -1,4 +1,6 @@
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/log.hpp"
 #include "store/database.hpp"
@@ -99,6 +101,29 @@ Status Database::SetSetting(const Setting& setting, std::string_view value) {
     auto db = impl_->db();
     if (!db) return fail(db.error());
     return secret ? upsertSecret(*db, key, sealed) : upsert(*db, key, value);
+}
+
+Result<int> Database::sealClearSecrets() {
+    std::vector<std::pair<Setting, std::string>> clear;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto db = impl_->db();
+        if (!db) return fail(db.error());
+        auto select = Statement::prepare(*db, "SELECT key, value FROM settings WHERE value <> ''");
+        if (!select) return fail(select.error());
+        for (;;) {
+            auto row = select->step();
+            if (!row) return fail(row.error());
+            if (!*row) break;
+            auto setting = settings::named(select->text(0));
+            auto value = select->text(1);
+            if (setting.sealed && !value.starts_with(kProtectedMarker)) clear.emplace_back(std::move(setting), std::move(value));
+        }
+    }
+    for (const auto& [setting, value] : clear) {
+        if (auto sealed = SetSetting(setting, value); !sealed) return fail(sealed.error());
+    }
+    return static_cast<int>(clear.size());
 }
 
 }  // namespace velmora::store

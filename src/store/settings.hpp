@@ -27,7 +27,7 @@ inline const Setting kAuthToken{"auth_token", SettingKind::Text, true};
 inline const Setting kAuthUser{"auth_user", SettingKind::Json, false};
 // The most the copies of the game's data files may take, in megabytes.
 inline const Setting kBackupBudgetMB{"backup_budget_mb", SettingKind::Text, false};
-inline const Setting kDeviceID{"device_id", SettingKind::Text, false};
+inline const Setting kDeviceID{"device_id", SettingKind::Text, true};
 inline const Setting kLLMProvider{"llm_provider", SettingKind::Text, false};
 inline const Setting kMainCharacter{"main_character", SettingKind::Text, false};
 inline const Setting kWowPath{"wow_path", SettingKind::Path, false};

@@ -7,6 +7,7 @@
 
 #include "core/log.hpp"
 #include "core/text.hpp"
+#include "net/address_policy.hpp"
 #include "net/http_client.hpp"
 #include "platform/system_name.hpp"
 #include "updater/install_kind.hpp"
@@ -23,9 +24,11 @@ constexpr size_t maxExecutableBytes = 256 * 1024 * 1024;
 // An announced length is only a hint: a lying server must not make us reserve much.
 constexpr int64_t maxReserveBytes = 64 * 1024 * 1024;
 
+// Updates travel over TLS only; plain HTTP is accepted from this machine
+// itself, where the tests serve their releases.
 Status checkURL(std::string_view url) {
-    if (url.starts_with("https://") || url.starts_with("http://")) return {};
-    return fail(fmt::format("unsupported URL {}", text::quote(url)));
+    if (net::isHttpsOrLoopback(url)) return {};
+    return fail(fmt::format("unsupported URL {}: updates are fetched over https only", text::quote(url)));
 }
 
 // A stop source that fires when either token does.
@@ -245,7 +248,7 @@ void Updater::runWorker(std::stop_token stop, UpdateInfo info, std::shared_ptr<P
         return;
     }
 
-    if (auto installed = install(info.DownloadURL, contents, stop); !installed) {
+    if (auto installed = install(info.DownloadURL, contents, info.LatestVersion, stop); !installed) {
         send("error", 80, "Failed to install update", installed.error().message());
         return;
     }
@@ -258,7 +261,23 @@ void Updater::runWorker(std::stop_token stop, UpdateInfo info, std::shared_ptr<P
     log::info("[Updater] Update installed successfully to v{}", version);
 }
 
-Status Updater::install(std::string_view downloadURL, std::string_view contents, std::stop_token stop) {
+std::string signedReleaseComment(std::string_view version, std::string_view assetKey) {
+    return fmt::format("velmora {} {}", bareVersion(version), assetKey);
+}
+
+Status Updater::checkSignedRelease(std::string_view trustedComment, std::string_view offeredVersion) const {
+    const auto expected = signedReleaseComment(offeredVersion, options_.assetKey);
+    if (text::trim(trustedComment) != expected)
+        return fail(fmt::format("the signature is for {}, not for {}", text::quote(text::trim(trustedComment)),
+                                text::quote(expected)));
+    if (!compareVersions(options_.currentVersion, offeredVersion))
+        return fail(fmt::format("v{} is not newer than the running v{}", bareVersion(offeredVersion),
+                                bareVersion(options_.currentVersion)));
+    return {};
+}
+
+Status Updater::install(std::string_view downloadURL, std::string_view contents, std::string_view offeredVersion,
+                        std::stop_token stop) {
     if (text::trim(options_.publicKey).empty()) return fail("no update signing key configured");
     if (options_.executable.empty()) return fail("the path of the running executable is unknown");
     auto key = parseMinisignPublicKey(options_.publicKey);
@@ -269,8 +288,13 @@ Status Updater::install(std::string_view downloadURL, std::string_view contents,
     auto signature = fetchSmall(signatureURL, options_.timeout, maxSignatureBytes, stop, status);
     if (!signature) return failWrapped("failed to fetch signature", signature.error());
     if (status != 200) return fail(fmt::format("signature returned status {}", status));
-    if (auto verified = verifyMinisign(*key, *signature, contents); !verified)
-        return failWrapped("signature check failed", verified.error());
+    auto verified = verifyMinisign(*key, *signature, contents);
+    if (!verified) return failWrapped("signature check failed", verified.error());
+    // The signature covers its trusted comment: what it names is what was
+    // signed, so an older release or another system's build is refused even
+    // when it carries a valid signature.
+    if (auto release = checkSignedRelease(*verified, offeredVersion); !release)
+        return failWrapped("signature check failed", release.error());
 
     if (stop.stop_requested()) return fail("update cancelled");
     return replaceExecutable(options_.executable, contents);

@@ -36,6 +36,10 @@ struct UpdaterOptions {
 // "os-arch" of the running build, e.g. "linux-amd64".
 std::string platformAssetKey();
 
+// The trusted comment a release's signature must carry: "velmora <version>
+// <os-arch>", so a signature cannot be replayed for another version or system.
+std::string signedReleaseComment(std::string_view version, std::string_view assetKey);
+
 class Updater {
 public:
     explicit Updater(UpdaterOptions options);
@@ -73,7 +77,11 @@ public:
 
 private:
     void runWorker(std::stop_token stop, UpdateInfo info, std::shared_ptr<ProgressQueue> queue);
-    Status install(std::string_view downloadURL, std::string_view contents, std::stop_token stop);
+    // Checks the signature, that it was made for `offeredVersion` of this
+    // system and processor, and that the version is newer; then replaces the executable.
+    Status install(std::string_view downloadURL, std::string_view contents, std::string_view offeredVersion,
+                   std::stop_token stop);
+    Status checkSignedRelease(std::string_view trustedComment, std::string_view offeredVersion) const;
     void backgroundDownload(std::stop_token stop, std::stop_token context);
 
     UpdaterOptions options_;

@@ -237,13 +237,13 @@ TEST_F(AppAdvisorTest, QuittingEndsAPendingAssistantAtOnce) {
     cloud.release();
 }
 
-TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {
+TEST_F(AppAdvisorTest, ANewKnowledgeAddressGetsQuestionsButNotTheOldSignIn) {
     start();
     app.core().setAuthTokenAll("tok");
     FakeCloud other;
     other.on("POST", "/api/chat", FakeReply{.body = R"({"response":"elsewhere"})"});
     other.on("GET", "/health", FakeReply{.body = "{}"});
-    app.advisor().SetRAGServiceURL(other.url());
+    ASSERT_TRUE(app.advisor().SetRAGServiceURL(other.url()));
     EXPECT_EQ(app.advisor().GetRAGServiceURL(), other.url());
     EXPECT_EQ(app.core().cloudClient()->baseURL(), other.url());
     EXPECT_TRUE(app.advisor().CheckRAGHealth());
@@ -254,7 +254,9 @@ TEST_F(AppAdvisorTest, NewKnowledgeAddressKeepsTheSignIn) {
     EXPECT_EQ(answer->Response, "elsewhere");
     EXPECT_EQ(answer->Provider, "Velmora AI");
     EXPECT_FALSE(answer->Fallback);
-    EXPECT_EQ(other.requestsTo("/api/chat").at(0).header("authorization"), "Bearer tok");
+    // The token was issued by the first address: it never travels to the second.
+    EXPECT_EQ(other.requestsTo("/api/chat").at(0).header("authorization"), "");
+    for (const auto& request : other.requests()) EXPECT_EQ(request.header("authorization"), "") << request.path;
     EXPECT_TRUE(cloud.requestsTo("/api/chat").empty());
 }
 

@@ -16,23 +16,76 @@ using velmora::testing::readFile;
 using namespace std::chrono_literals;
 using testing::FakeAssistants;
 
-TEST(CLIAssistants, ClaudeRunsInPrintModeFromHomeAndTheResultLineReplaces) {
+TEST(CLIAssistants, ClaudeRunsInPrintModeAndTheResultLineReplaces) {
     FakeAssistants fake;
-    const auto args = fake.file("args");
-    const auto dir = fake.file("dir");
-    fake.install("claude", "for a in \"$@\"; do printf '%s|' \"$a\" >> '" + args.string() + "'; done\n"
-                           "pwd > '" + dir.string() + "'\n"
-                           "echo '{\"type\":\"system\",\"subtype\":\"init\"}'\n"
+    fake.install("claude", "echo '{\"type\":\"system\",\"subtype\":\"init\"}'\n"
                            "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"part one\"}]}}'\n"
                            "echo '{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"part two\"}]}}'\n"
                            "echo '{\"type\":\"result\",\"result\":\"final answer\"}'");
     EXPECT_TRUE(ClaudeIsInstalled());
     EXPECT_FALSE(GeminiIsInstalled());
-    auto answer = ClaudeExecuteWithTimeout("what's the \"best\" farm?; rm -rf $HOME", 30s);
+    auto answer = ClaudeExecuteWithTimeout("p", 30s);
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(*answer, "final answer");
-    EXPECT_EQ(readFile(args), "-p|--output-format|stream-json|--verbose|what's the \"best\" farm?; rm -rf $HOME|");
-    EXPECT_EQ(readFile(dir), fake.home().string() + "\n");
+}
+
+// A prompt may carry text planted by other players: the assistant gets no tool
+// to act on it, nothing of the player's files around it, and no other
+// provider's key.
+TEST(CLIAssistants, AssistantsRunWithoutToolsInAnEmptyFolderWithAMinimalEnvironment) {
+    struct Case {
+        const char* name;
+        std::string arguments;  // each followed by "|"
+        const char* ownKey;
+        std::string entries;  // what its folder holds
+    };
+    const std::string prompt = "what's the \"best\" farm?; rm -rf $HOME";
+    const Case cases[] = {
+        {"claude", "-p|--output-format|stream-json|--verbose|--tools||--strict-mcp-config|" + prompt + "|",
+         "ANTHROPIC_API_KEY", ""},
+        {"gemini",
+         "-p|" + prompt + "|--output-format|stream-json|--approval-mode|default|--extensions|none|"
+                          "--allowed-mcp-server-names|velmora-none|",
+         "GEMINI_API_KEY", ".gemini\n"},
+    };
+    ::setenv("ANTHROPIC_API_KEY", "sk-ant-own", 1);
+    ::setenv("GEMINI_API_KEY", "gemini-own", 1);
+    ::setenv("OPENAI_API_KEY", "sk-openai-other", 1);
+    ::setenv("GROQ_API_KEY", "gsk-other", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAssistants fake;
+        const auto args = fake.file("args");
+        const auto dir = fake.file("dir");
+        const auto entries = fake.file("entries");
+        const auto settings = fake.file("settings");
+        const auto environment = fake.file("environment");
+        // Shell built-ins only: the stand-in's PATH holds nothing else.
+        fake.install(c.name, "for a in \"$@\"; do printf '%s|' \"$a\" >> '" + args.string() + "'; done\n"
+                             "pwd > '" + dir.string() + "'\n"
+                             "for f in * .[!.]*; do [ -e \"$f\" ] && printf '%s\\n' \"$f\" >> '" + entries.string() + "'; done\n"
+                             "[ -f .gemini/settings.json ] && while IFS= read -r l; do printf '%s\\n' \"$l\"; done "
+                             "< .gemini/settings.json > '" + settings.string() + "'\n"
+                             "export -p > '" + environment.string() + "'\n"
+                             "echo '{\"type\":\"result\",\"result\":\"ok\"}'\n"
+                             "echo '{\"type\":\"message\",\"role\":\"assistant\",\"content\":\"ok\"}'");
+        auto answer = std::string(c.name) == "claude" ? ClaudeExecuteWithTimeout(prompt, 30s)
+                                                      : GeminiExecuteWithTimeout(prompt, 30s);
+        ASSERT_TRUE(answer) << answer.error().message();
+        EXPECT_EQ(readFile(args), c.arguments);
+        EXPECT_EQ(readFile(entries), c.entries);
+        if (!c.entries.empty()) EXPECT_NE(readFile(settings).find("\"run_shell_command\""), std::string::npos);
+        const std::string pwd = readFile(dir);
+        const std::filesystem::path folder = pwd.substr(0, pwd.size() - 1);
+        EXPECT_TRUE(folder.filename().string().starts_with("velmora-assistant-")) << folder;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder goes with the run";
+        const std::string seen = readFile(environment);
+        EXPECT_NE(seen.find("HOME='" + fake.home().string() + "'"), std::string::npos) << seen;
+        EXPECT_NE(seen.find(c.ownKey), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("OPENAI_API_KEY"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("GROQ_API_KEY"), std::string::npos) << seen;
+    }
+    for (const char* name : {"ANTHROPIC_API_KEY", "GEMINI_API_KEY", "OPENAI_API_KEY", "GROQ_API_KEY"}) ::unsetenv(name);
 }
 
 TEST(CLIAssistants, AnswersFromTheStreamLines) {

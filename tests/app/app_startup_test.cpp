@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "discovery/game_files.hpp"
+#include "store/database.hpp"
 #include "support/app_config.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,7 +49,7 @@ TEST_F(AppStartupTest, DetectionKeepsTheFolderTheUserChose) {
 }
 
 TEST_F(AppStartupTest, TheClientsCarryTheAddressAndSignInChosenBeforeThem) {
-    app.advisor().SetRAGServiceURL("http://127.0.0.1:2");
+    ASSERT_TRUE(app.advisor().SetRAGServiceURL("http://127.0.0.1:2"));
     app.core().setAuthTokenAll("tok");
     EXPECT_EQ(app.services(), nullptr) << "nothing is built before start-up";
 
@@ -72,7 +73,7 @@ TEST_F(AppStartupTest, ServicesAreBuiltOnceAndPublishedTogether) {
     EXPECT_EQ(app.services(), built) << "a second build replaced the services";
 
     // A new address publishes a new set: the same services, another cloud client.
-    app.advisor().SetRAGServiceURL("http://127.0.0.1:3");
+    ASSERT_TRUE(app.advisor().SetRAGServiceURL("http://127.0.0.1:3"));
     auto next = app.services();
     ASSERT_NE(next, built);
     EXPECT_EQ(next->db, built->db);
@@ -96,25 +97,60 @@ TEST_F(AppStartupTest, ASignInDuringTheBuildReachesTheClients) {
     EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), token);
 }
 
-TEST_F(AppStartupTest, ANewAddressNeverLosesASignInMadeMeanwhile) {
+TEST_F(AppStartupTest, ANewAddressNeverCarriesAnOlderSignIn) {
     app.buildServices();
     std::atomic<bool> done{false};
     std::thread addresses([&] {
         for (int i = 0; !done.load(); ++i)
-            app.advisor().SetRAGServiceURL("http://127.0.0.1:" + std::to_string(2 + i % 2));
+            (void)app.advisor().SetRAGServiceURL("http://127.0.0.1:" + std::to_string(2 + i % 2));
     });
-    int lost = 0;
-    std::string token;
+    // Each sign-in reaches the client whole, unless an address change signs it
+    // out meanwhile; a token issued before the change never reaches the new address.
+    int stale = 0;
     for (int i = 0; i < 3000; ++i) {
-        token = "token-" + std::to_string(i);
+        const std::string token = "token-" + std::to_string(i);
         app.core().setAuthTokenAll(token);
         std::this_thread::yield();
-        if (app.core().cloudClient()->GetAuthToken() != token) ++lost;
+        const auto held = app.core().cloudClient()->GetAuthToken();
+        if (held != token && !held.empty()) ++stale;
     }
     done = true;
     addresses.join();
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), token);
+    EXPECT_EQ(stale, 0);
+    app.core().setAuthTokenAll("last");
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "last");
+}
+
+TEST_F(AppStartupTest, ANewAddressSignsOutOfTheOldOneAndOnlySafeAddressesAreTaken) {
+    app.buildServices();
+    auto database = app.core().db();
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(database->SetSetting(store::settings::kAuthToken, "issued-by-1"));
+    ASSERT_TRUE(database->SetSetting(store::settings::kAuthUser, R"({"id":"u1","email":"a@b"})"));
+    app.core().setAuthTokenAll("issued-by-1");
+
+    // The same address again changes nothing.
+    ASSERT_TRUE(app.advisor().SetRAGServiceURL("http://127.0.0.1:1"));
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "issued-by-1");
+
+    for (const char* refused : {"http://evil.example", "http://127.0.0.1.evil.example:8000", "ftp://127.0.0.1/",
+                                "javascript:alert(1)", "", "https://"}) {
+        auto answer = app.advisor().SetRAGServiceURL(refused);
+        ASSERT_FALSE(answer) << refused;
+        EXPECT_TRUE(answer.error().message().starts_with("the service address must begin with https://")) << refused;
+        EXPECT_EQ(app.advisor().GetRAGServiceURL(), "http://127.0.0.1:1") << refused;
+    }
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "issued-by-1");
+
+    velmora::testing::LogCapture log;
+    ASSERT_TRUE(app.advisor().SetRAGServiceURL("https://cloud.example.org"));
+    EXPECT_EQ(app.core().cloudClient()->baseURL(), "https://cloud.example.org");
+    EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "");
+    EXPECT_EQ(database->GetSetting(store::settings::kAuthToken).value(), "");
+    EXPECT_EQ(database->GetSetting(store::settings::kAuthUser).value(), "");
+    EXPECT_TRUE(log.contains("[Settings] Service address changed: signed out of the old address"));
+    for (const char* taken : {"http://localhost:8000", "http://[::1]:9000/", "HTTPS://Cloud.Example.org"})
+        EXPECT_TRUE(app.advisor().SetRAGServiceURL(taken)) << taken;
 }
 
 }  // namespace

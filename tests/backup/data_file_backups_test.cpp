@@ -57,6 +57,23 @@ protected:
     }
 };
 
+TEST_F(DataFileBackupsTest, CopiesAreTheOwnersAloneAndOlderOnesAreRestricted) {
+    const auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const auto id = keepOrFail(luaFile(1));
+    const auto copy = dir.path() / "backups" / "ACC" / id;
+    EXPECT_EQ(mode(copy), fs::perms(0600));
+    EXPECT_EQ(mode(copy.parent_path()), fs::perms(0700));
+
+    // As an older version left them: readable by everyone.
+    fs::permissions(dir.path() / "backups", fs::perms(0755));
+    fs::permissions(copy.parent_path(), fs::perms(0755));
+    fs::permissions(copy, fs::perms(0644));
+    DataFileBackups reopened{dir.path() / "backups", clock};
+    EXPECT_EQ(mode(dir.path() / "backups"), fs::perms(0700));
+    EXPECT_EQ(mode(copy.parent_path()), fs::perms(0700));
+    EXPECT_EQ(mode(copy), fs::perms(0600));
+}
+
 TEST_F(DataFileBackupsTest, KeepsOnlyWhenTheContentChanges) {
     auto first = backups.keep("ACC", luaFile(1), kFull);
     ASSERT_TRUE(first) << first.error().message();

@@ -57,11 +57,12 @@ protected:
 
     // A new app (a new run of the program) on the same folders; its sign-in
     // callback on `callbackPort` (0: any free port).
-    App& newApp(uint16_t callbackPort = 0) {
+    App& newApp(uint16_t callbackPort = 0, bool useStoredSignIn = true) {
         apps.push_back(std::make_unique<App>(velmora::testing::changed(
             velmora::testing::appConfigUnder(dir.path(), cloud.url()), [&](AppConfig& config) {
                 config.gameSearch = {home, {}};
                 config.authCallbackPort = callbackPort;
+                config.useStoredSignIn = useStoredSignIn;
             })));
         App& app = *apps.back();
         app.cloud().setURLOpener([this](const std::string& url) {
@@ -186,9 +187,39 @@ TEST_F(AppCloudTest, ATakenCallbackPortLeavesTheAppWithoutListener) {
                               std::to_string(holder.port()) + ": bind: Address already in use"));
     EXPECT_FALSE(app.cloud().authServerServing());
     EXPECT_TRUE(logs.contains("startup: complete"));
+    // Whoever holds the port would receive the token: no sign-in is opened.
+    auto refused = app.cloud().OpenAuthURL("https://x.example/auth/google?redirect=" +
+                                           net::escapeQueryValue(app.cloud().authCallbackAddress()));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "cannot sign in: Velmora could not listen for the sign-in's answer on 127.0.0.1:" +
+                  std::to_string(holder.port()) +
+                  " (another program may be using that port); restart Velmora and try again");
+    {
+        std::lock_guard lock(mu);
+        EXPECT_TRUE(opened.empty());
+    }
     const auto stopping = std::chrono::steady_clock::now();
     app.shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+}
+
+TEST_F(AppCloudTest, TheDeveloperModeOnItsDefaultAddressLeavesTheStoredSignInAlone) {
+    App& first = startedApp();
+    EXPECT_EQ(setting(first, "auth_token"), "anon-TOKEN-1");
+    first.shutdown();
+    cloud.clearRequests();
+
+    velmora::testing::LogCapture logs;
+    App& dev = newApp(0, /*useStoredSignIn=*/false);
+    dev.startup(true);
+    EXPECT_TRUE(logs.contains("startup: no service address given, the stored sign-in stays unused in developer mode"));
+    EXPECT_EQ(dev.core().cloudClient()->GetAuthToken(), "") << "the token must not go to the default address";
+    EXPECT_EQ(setting(dev, "auth_token"), "anon-TOKEN-1") << "nor be replaced by one of that address";
+    for (const auto& request : cloud.requests()) {
+        EXPECT_EQ(request.header("authorization"), "") << request.path;
+        EXPECT_NE(request.path, "/auth/device");
+    }
 }
 
 TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
@@ -196,18 +227,28 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
     // A plain page does not start a sign-in.
     EXPECT_EQ(call(app, "OpenAuthURL", {"https://www.wowhead.com/tbc/item=1"}), nullptr);
     auto refused = callback(app, "?token=early");
-    EXPECT_NE(refused.body.find("No token received"), std::string::npos);
+    EXPECT_NE(refused.body.find("Sign-in failed"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "anon-TOKEN-1");
 
     const std::string signIn = call(app, "GetAPIURL").get<std::string>() + "/auth/google?redirect=" +
                                net::escapeQueryValue(app.cloud().authCallbackAddress()) +
                                "&device_id=" + net::escapeQueryValue(call(app, "GetDeviceID").get<std::string>());
     EXPECT_EQ(call(app, "OpenAuthURL", {signIn}), nullptr);
+    std::string state;
     {
         std::lock_guard lock(mu);
-        EXPECT_EQ(opened, (std::vector<std::string>{"https://www.wowhead.com/tbc/item=1", signIn}));
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[0], "https://www.wowhead.com/tbc/item=1");
+        // The sign-in address carries a fresh random state for the callback to bring back.
+        ASSERT_TRUE(opened[1].starts_with(signIn + "&state=")) << opened[1];
+        state = opened[1].substr(signIn.size() + 7);
+        EXPECT_EQ(state.size(), 64u) << state;
     }
-    auto page = callback(app, "?token=user-TOKEN-9");
+    // A token that does not bring it back (someone else's sign-in) changes nothing.
+    auto forged = callback(app, "?token=attacker-TOKEN&state=" + std::string(64, '0'));
+    EXPECT_NE(forged.body.find("Sign-in failed"), std::string::npos);
+    EXPECT_EQ(setting(app, "auth_token"), "anon-TOKEN-1");
+    auto page = callback(app, "?token=user-TOKEN-9&state=" + state);
     EXPECT_NE(page.body.find("Authentication Successful"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "user-TOKEN-9");
     EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "user-TOKEN-9");
@@ -216,8 +257,8 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
     EXPECT_EQ(state["isAuthenticated"], true);
     EXPECT_EQ(state["user"], json::parse(R"({"id":"u1","email":"ann@example.com","name":"Ann"})"));
 
-    auto again = callback(app, "?token=other");
-    EXPECT_NE(again.body.find("No token received"), std::string::npos);
+    auto again = callback(app, "?token=other&state=" + state);
+    EXPECT_NE(again.body.find("Sign-in failed"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "user-TOKEN-9");
 }
 
@@ -227,8 +268,14 @@ TEST_F(AppCloudTest, ShutdownDoesNotWaitForACallbackStuckOnTheCloud) {
     const std::string sign = app.cloud().authCallbackAddress();
     EXPECT_EQ(call(app, "OpenAuthURL", {"https://x.example/auth/google?redirect=" + net::escapeQueryValue(sign)}),
               nullptr);
+    std::string state;
+    {
+        std::lock_guard lock(mu);
+        ASSERT_FALSE(opened.empty());
+        state = cloud::firstQueryValue(opened.back(), "state");
+    }
     cloud.clearRequests();
-    std::thread browser([&] { (void)callback(app, "?token=late"); });
+    std::thread browser([&] { (void)callback(app, "?token=late&state=" + state); });
     ASSERT_TRUE(cloud.waitForRequests(1));
     const auto stopping = std::chrono::steady_clock::now();
     app.shutdown();

@@ -205,29 +205,52 @@ protected:
         return page.status == 200 && page.body.find("<title>Authentication Successful</title>") != std::string::npos;
     }
 
+    // Starts a sign-in at `now`: the state its callback must carry, as a query part.
+    std::string begin() { return "&state=" + pending.begin(now); }
+
     PendingSignIn pending;
     CallbackServices services;
-    CallbackServer server{[this](std::string_view token, std::string_view error) {
-        return handleAuthCallback(pending, services, token, error);
+    std::atomic<int64_t> now{1'700'000'000};
+    CallbackServer server{[this](const CallbackQuery& query) {
+        return handleAuthCallback(pending, services, query, now.load());
     }};
     std::vector<std::string> notified;
 };
 
-TEST_F(CallbackTest, ATokenWithoutPendingSignInIsRefused) {
-    auto page = callback("?token=abc");
-    EXPECT_TRUE(failedWith(page, "No token received"));
-    EXPECT_EQ(page.header("Content-Type"), "text/html");
-    EXPECT_EQ(setting("auth_token"), "");
-    EXPECT_EQ(client->GetAuthToken(), "");
-    EXPECT_TRUE(notified.empty());
-    EXPECT_TRUE(failedWith(callback(""), "No token received"));
+const std::string kRefused =
+    "Sign-in failed: this sign-in was not started in Velmora, or it has expired. Start it again from Velmora.";
+
+TEST_F(CallbackTest, ACallbackThatDoesNotAnswerOurSignInChangesNothing) {
+    // Another page or program hands the listener a token of its own account.
+    auto expectRefused = [&](const std::string& query) {
+        auto page = callback(query);
+        EXPECT_TRUE(failedWith(page, kRefused)) << query << "\n" << page.body;
+        EXPECT_EQ(page.header("Content-Type"), "text/html");
+        EXPECT_EQ(setting("auth_token"), "") << query;
+        EXPECT_EQ(client->GetAuthToken(), "") << query;
+        EXPECT_TRUE(notified.empty()) << query;
+    };
+    expectRefused("?token=abc");
+    expectRefused("");
+    const std::string state = begin();
+    expectRefused("?token=attacker");
+    expectRefused("?token=attacker&state=");
+    expectRefused("?token=attacker&state=0123456789abcdef");
+    expectRefused("?token=attacker" + state.substr(0, state.size() - 1) + "0");
+    expectRefused("?error=forged&state=nope");
+    EXPECT_TRUE(pending.pending()) << "a forged callback does not end the player's own sign-in";
+
+    // Ten minutes after it started, the sign-in's own state is refused too.
+    now += PendingSignIn::kLifetimeSeconds + 1;
+    expectRefused("?token=late" + state);
 }
 
 TEST_F(CallbackTest, PendingSignInTakesOneTokenAndStoresTheProfile) {
     velmora::testing::LogCapture logs;
     cloud.on("GET", "/auth/me", {.body = R"({"id":"u7","email":"ann@example.com","name":"Ann","picture":"p.png"})"});
-    pending.mark();
-    auto page = callback("?token=user-SECRET-token");
+    const std::string state = begin();
+    now += PendingSignIn::kLifetimeSeconds;  // the last second it is good for
+    auto page = callback("?token=user-SECRET-token" + state);
     EXPECT_TRUE(succeeded(page)) << page.body;
     EXPECT_EQ(setting("auth_token"), "user-SECRET-token");
     EXPECT_EQ(client->GetAuthToken(), "user-SECRET-token");
@@ -241,22 +264,22 @@ TEST_F(CallbackTest, PendingSignInTakesOneTokenAndStoresTheProfile) {
     EXPECT_TRUE(logs.contains("Auth callback: user info stored for ann@example.com"));
 
     // The sign-in has been used up.
-    EXPECT_TRUE(failedWith(callback("?token=other"), "No token received"));
+    EXPECT_TRUE(failedWith(callback("?token=other" + state), kRefused));
     EXPECT_EQ(setting("auth_token"), "user-SECRET-token");
     EXPECT_EQ(notified.size(), 1u);
     EXPECT_FALSE(logs.contains("SECRET"));
 }
 
 TEST_F(CallbackTest, AnErrorIsShownEscapedAndKeepsTheSignInPending) {
-    pending.mark();
-    auto page = callback("?error=%3Cb%3Eaccess+denied%3C%2Fb%3E&token=t");
+    const std::string state = begin();
+    auto page = callback("?error=%3Cb%3Eaccess+denied%3C%2Fb%3E&token=t" + state);
     EXPECT_TRUE(failedWith(page, "&lt;b&gt;access denied&lt;/b&gt;")) << page.body;
     EXPECT_EQ(page.body.find("<b>access"), std::string::npos);
     EXPECT_EQ(setting("auth_token"), "");
     EXPECT_TRUE(pending.pending());
 
     cloud.on("GET", "/auth/me", {.body = R"({"id":"u1","email":""})"});
-    EXPECT_TRUE(succeeded(callback("?token=t2")));
+    EXPECT_TRUE(succeeded(callback("?token=t2" + state)));
     EXPECT_EQ(setting("auth_token"), "t2");
     EXPECT_EQ(setting("auth_user"), "");  // a profile without e-mail is not stored
 }
@@ -264,8 +287,7 @@ TEST_F(CallbackTest, AnErrorIsShownEscapedAndKeepsTheSignInPending) {
 TEST_F(CallbackTest, AProfileThatCannotBeFetchedLeavesTheToken) {
     velmora::testing::LogCapture logs;
     cloud.on("GET", "/auth/me", {.status = 401});
-    pending.mark();
-    EXPECT_TRUE(succeeded(callback("?token=t3")));
+    EXPECT_TRUE(succeeded(callback("?token=t3" + begin())));
     EXPECT_EQ(setting("auth_token"), "t3");
     EXPECT_EQ(setting("auth_user"), "");
     EXPECT_TRUE(logs.contains("Auth callback: failed to fetch user info: token invalid or expired"));
@@ -276,12 +298,12 @@ TEST_F(CallbackTest, AProfileThatCannotBeFetchedLeavesTheToken) {
 
 TEST_F(CallbackTest, SimultaneousCallbacksAcceptOnlyOne) {
     cloud.on("GET", "/auth/me", {.body = R"({"email":""})"});
-    pending.mark();
+    const std::string state = begin();
     std::atomic<int> accepted{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) {
         threads.emplace_back([&, i] {
-            if (succeeded(callback("?token=t" + std::to_string(i)))) ++accepted;
+            if (succeeded(callback("?token=t" + std::to_string(i) + state))) ++accepted;
         });
     }
     for (auto& thread : threads) thread.join();
@@ -291,7 +313,7 @@ TEST_F(CallbackTest, SimultaneousCallbacksAcceptOnlyOne) {
 
 TEST(CallbackServerPort, ATakenPortFailsAndNeedsNoShutdown) {
     velmora::testing::ListeningPort holder;
-    CallbackServer server([](std::string_view, std::string_view) { return std::string("x"); });
+    CallbackServer server([](const CallbackQuery&) { return std::string("x"); });
     auto started = server.start("127.0.0.1", holder.port());
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message(),
@@ -303,10 +325,10 @@ TEST(CallbackServerPort, ATakenPortFailsAndNeedsNoShutdown) {
 }
 
 TEST(CallbackServerPort, ASecondServerCannotShareThePort) {
-    auto page = [](std::string_view, std::string_view) { return std::string("first"); };
+    auto page = [](const CallbackQuery&) { return std::string("first"); };
     CallbackServer first(page);
     ASSERT_TRUE(first.start("127.0.0.1", 0));
-    CallbackServer second([](std::string_view, std::string_view) { return std::string("second"); });
+    CallbackServer second([](const CallbackQuery&) { return std::string("second"); });
     EXPECT_FALSE(second.start("127.0.0.1", first.port()));
     // Only the loopback address it was given answers.
     auto elsewhere = net::perform({.url = "http://127.0.0.2:" + std::to_string(first.port()) + "/auth/callback",

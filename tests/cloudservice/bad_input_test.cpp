@@ -185,8 +185,10 @@ TEST_F(BadInputTest, RequestsTheServiceDoesNotServe) {
 
 TEST_F(ServiceTest, AnswersAreNeverCompressedWhateverTheCallerAccepts) {
     start();
+    const std::string token = deviceClient(cloud::newDeviceID())->GetAuthToken();
     for (const char* path : {"/health", "/api/wcl/health"}) {
-        auto answer = http("GET", path, "", {{"Accept-Encoding", "br, gzip, deflate"}});
+        auto answer =
+            http("GET", path, "", {{"Accept-Encoding", "br, gzip, deflate"}, {"Authorization", "Bearer " + token}});
         EXPECT_EQ(answer.status, 200) << path;
         EXPECT_TRUE(answer.header("Content-Encoding").empty()) << path;
         EXPECT_FALSE(json::parse(answer.body, nullptr, false).is_discarded()) << path << ": " << answer.body;

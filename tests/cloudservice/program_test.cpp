@@ -115,6 +115,12 @@ TEST(ProgramTest, AMalformedCommandLineEndsAtOnce) {
     auto oidc = runProcess({VELMORA_CLOUD_BINARY, "--oidc-issuer", "https://accounts.example"});
     EXPECT_NE(oidc.exitCode, 0);
     EXPECT_NE(oidc.err.find("--oidc-client-id"), std::string::npos);
+    // An issuer reached over plain HTTP could hand out any identity.
+    auto plain = runProcess({VELMORA_CLOUD_BINARY, "--oidc-issuer", "http://accounts.example", "--oidc-client-id",
+                             "id"},
+                            {{"VELMORA_CLOUD_OIDC_CLIENT_SECRET", "secret"}});
+    EXPECT_NE(plain.exitCode, 0);
+    EXPECT_NE(plain.err.find("--oidc-issuer must be an https:// address"), std::string::npos) << plain.err;
 }
 
 int connectTo(int port) {

@@ -68,9 +68,11 @@ int64_t ServiceTest::scalar(const std::string& statement) {
     return value && *value ? **value : -1;
 }
 
-ServiceTest::Browser ServiceTest::openSignIn(const std::string& redirect, const std::string& deviceID) {
+ServiceTest::Browser ServiceTest::openSignIn(const std::string& redirect, const std::string& deviceID,
+                                             const std::string& state) {
     std::string path = "/auth/google?redirect=" + cloudservice::percentEncode(redirect);
     if (!deviceID.empty()) path += "&device_id=" + cloudservice::percentEncode(deviceID);
+    if (!state.empty()) path += "&state=" + cloudservice::percentEncode(state);
     auto page = http("GET", path);
     EXPECT_EQ(page.status, 200) << page.body;
     Browser browser;
@@ -84,13 +86,15 @@ ServiceTest::Browser ServiceTest::openSignIn(const std::string& redirect, const 
     return browser;
 }
 
-net::Response ServiceTest::submit(const Browser& browser, const std::map<std::string, std::string>& fields) {
+net::Response ServiceTest::submit(const Browser& browser, const std::map<std::string, std::string>& fields,
+                                  const std::string& from) {
     std::string body = "flow=" + cloudservice::percentEncode(browser.flow);
     for (const auto& [key, value] : fields) {
         body += "&" + cloudservice::percentEncode(key) + "=" + cloudservice::percentEncode(value);
     }
     std::vector<net::Header> headers{{"Content-Type", "application/x-www-form-urlencoded"}};
     if (!browser.cookie.empty()) headers.push_back({"Cookie", browser.cookie});
+    if (!from.empty()) headers.push_back({"X-Forwarded-For", from});
     return http("POST", "/auth/login", body, std::move(headers));
 }
 

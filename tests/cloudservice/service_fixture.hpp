@@ -41,8 +41,10 @@ protected:
         std::string cookie;
         std::string flow;
     };
-    Browser openSignIn(const std::string& redirect, const std::string& deviceID = {});
-    net::Response submit(const Browser& browser, const std::map<std::string, std::string>& fields);
+    Browser openSignIn(const std::string& redirect, const std::string& deviceID = {}, const std::string& state = {});
+    // `from` is the client address a trusted proxy names (empty: none).
+    net::Response submit(const Browser& browser, const std::map<std::string, std::string>& fields,
+                         const std::string& from = {});
     // Registers (or signs in) through the form; answers the token of the redirect.
     std::string signInThroughForm(const std::string& email, const std::string& password, bool registering,
                                   const std::string& deviceID = {});

@@ -1,6 +1,8 @@
 // Browser sign-in with the built-in form, ending at the program's own
 // loopback callback; tokens, their expiry and sign-out.
 
+#include <ctime>
+
 #include <nlohmann/json.hpp>
 
 #include "cloud/callback_server.hpp"
@@ -20,8 +22,8 @@ using nlohmann::json;
 class ProgramCallback {
 public:
     ProgramCallback()
-        : server([this](std::string_view token, std::string_view error) {
-              return cloud::handleAuthCallback(pending, services, token, error);
+        : server([this](const cloud::CallbackQuery& query) {
+              return cloud::handleAuthCallback(pending, services, query, std::time(nullptr));
           }) {
         EXPECT_TRUE(server.start("127.0.0.1", 0));
     }
@@ -63,8 +65,8 @@ TEST_F(ServiceTest, BrowserSignInWithTheFormEndsAtTheProgramsCallback) {
         anonymous->SyncCharacters({{.Name = "Aeryn", .Realm = "Pyrewood Village", .Faction = "Alliance"}}));
     ASSERT_TRUE(anonymous->SyncPrices(scan("Pyrewood Village", "Alliance", clock.now(), {{2589, 100}})));
 
-    program.pending.mark();
-    auto browser = openSignIn(program.address(), device);
+    const std::string state = program.pending.begin(std::time(nullptr));
+    auto browser = openSignIn(program.address(), device, state);
     auto answer = submit(browser, {{"email", "Player@Example.org"},
                                    {"password", "correct horse battery"},
                                    {"name", "Player"},
@@ -72,6 +74,8 @@ TEST_F(ServiceTest, BrowserSignInWithTheFormEndsAtTheProgramsCallback) {
     ASSERT_EQ(answer.status, 303) << answer.body;
     const std::string location = answer.header("Location");
     ASSERT_TRUE(location.starts_with(program.address() + "?token=")) << location;
+    // The program's state comes back with the token.
+    EXPECT_EQ(queryValue(location, "state"), state);
     EXPECT_NE(answer.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
 
     auto landed = follow(location);
@@ -132,6 +136,41 @@ TEST_F(ServiceTest, ARedirectOtherThanTheProgramsCallbackIsRefused) {
         http("GET", "/auth/google?redirect=" + cloudservice::percentEncode(config.redirects.front()));
     EXPECT_EQ(allowed.status, 200);
     EXPECT_NE(allowed.header("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos);
+}
+
+TEST_F(ServiceTest, AnAttackersOwnSignInCannotFinishThePlayersPendingOne) {
+    ProgramCallback program;
+    config.redirects = {program.address()};
+    start();
+    program.useService(url());
+    const std::string playersState = program.pending.begin(std::time(nullptr));
+
+    // The attacker runs a sign-in of their own account, without the player's state...
+    auto attacker = openSignIn(program.address());
+    auto answer = submit(attacker, {{"email", "mallory@example.org"},
+                                    {"password", "correct horse battery"},
+                                    {"name", "Mallory"},
+                                    {"action", "register"}});
+    ASSERT_EQ(answer.status, 303) << answer.body;
+    // ...and sends the player's browser to the callback with the token it got.
+    auto landed = follow(answer.header("Location"));
+    EXPECT_NE(landed.body.find("Sign-in failed"), std::string::npos) << landed.body;
+    EXPECT_EQ(program.notified, "");
+    EXPECT_EQ(program.client->GetAuthToken(), "");
+    EXPECT_TRUE(program.pending.pending());
+    EXPECT_FALSE(playersState.empty());
+}
+
+TEST_F(ServiceTest, ASignInStateThatIsNotPlainTextIsRefused) {
+    start();
+    for (const std::string state : {std::string("a b"), std::string("<script>"), std::string(129, 'a'),
+                                    std::string("x&token=stolen")}) {
+        auto page = http("GET", "/auth/google?redirect=" + cloudservice::percentEncode(config.redirects.front()) +
+                                    "&state=" + cloudservice::percentEncode(state));
+        EXPECT_EQ(page.status, 400) << state;
+        EXPECT_TRUE(page.header("Set-Cookie").empty()) << state;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM auth_flows"), 0);
 }
 
 TEST_F(ServiceTest, TheFormNeedsTheCookieOfItsOwnPage) {
@@ -202,7 +241,9 @@ TEST_F(ServiceTest, RegistrationChecksItsInput) {
         {"short@example.org", "short", 400},
         {"ok@example.org", std::string(300, 'x'), 400},
         {"ok@example.org", "long enough", 303},
-        {"OK@example.org", "another one", 409},  // the same address in other letters
+        // The same address in other letters: answered as a wrong sign-in, so
+        // registering tells nobody which addresses have accounts.
+        {"OK@example.org", "another one", 401},
     };
     for (const auto& c : cases) {
         auto browser = openSignIn(config.redirects.front());
@@ -212,6 +253,42 @@ TEST_F(ServiceTest, RegistrationChecksItsInput) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts WHERE password_hash IS NOT NULL"), 1);
     // Stored hashes are Argon2id, never the password.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts WHERE password_hash LIKE '$argon2id$%'"), 1);
+}
+
+TEST_F(ServiceTest, RegisteringAnExistingAddressSaysNothingAStrangerCouldUse) {
+    start();
+    ASSERT_FALSE(signInThroughForm("known@example.org", "the real password", true).empty());
+    auto answers = [&](const std::string& email) {
+        auto page = submit(openSignIn(config.redirects.front()),
+                           {{"email", email}, {"password", "a wrong guess"}, {"action", "signin"}});
+        auto registering = submit(openSignIn(config.redirects.front()),
+                                  {{"email", email}, {"password", "a wrong guess"}, {"action", "register"}});
+        return std::pair{page, registering};
+    };
+    auto [signIn, registering] = answers("known@example.org");
+    EXPECT_EQ(registering.status, signIn.status);
+    EXPECT_EQ(registering.status, 401);
+    EXPECT_NE(registering.body.find("Wrong e-mail address or password."), std::string::npos);
+    EXPECT_EQ(registering.body.find("exists"), std::string::npos);
+    // The owner registering again with the right password is simply signed in.
+    auto owner = submit(openSignIn(config.redirects.front()),
+                        {{"email", "known@example.org"}, {"password", "the real password"}, {"action", "register"}});
+    EXPECT_EQ(owner.status, 303);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts WHERE password_hash IS NOT NULL"), 1);
+}
+
+TEST_F(ServiceTest, AStrangersGuessesLockOutTheirAddressNotTheOwner) {
+    config.trustForwardedFor = true;
+    start();
+    ASSERT_FALSE(signInThroughForm("victim@example.org", "the real password", true).empty());
+    const auto attempt = [&](const std::string& password, const std::string& from) {
+        return submit(openSignIn(config.redirects.front()),
+                      {{"email", "victim@example.org"}, {"password", password}, {"action", "signin"}}, from)
+            .status;
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt("guess " + std::to_string(i), "198.51.100.9"), 401);
+    EXPECT_EQ(attempt("the real password", "198.51.100.9"), 429);
+    EXPECT_EQ(attempt("the real password", "203.0.113.4"), 303) << "the owner elsewhere signs in";
 }
 
 TEST_F(ServiceTest, RegistrationCanBeTurnedOff) {

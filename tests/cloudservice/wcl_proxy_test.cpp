@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/client.hpp"
+#include "cloud/device_id.hpp"
 #include "cloudservice/config.hpp"
 #include "cloudservice/wcl_cache.hpp"
 #include "service_fixture.hpp"
@@ -29,11 +30,45 @@ protected:
         config.wcl.tokenURL = fake.tokenURL();
         config.wcl.timeout = 5s;
     }
-    cloud::Client client() const { return cloud::Client(url(), 10s); }
+    // The program's client signed in as a device, as the proxy wants its callers.
+    cloud::Client& client() {
+        if (!signedIn_) signedIn_ = deviceClient(cloud::newDeviceID());
+        return *signedIn_;
+    }
+    net::Response lookUp(const std::string& path) {
+        return http("GET", path, "", {{"Authorization", "Bearer " + client().GetAuthToken()}});
+    }
     json body(const net::Response& response) const { return json::parse(response.body, nullptr, false); }
 
     FakeWarcraftLogs fake;
+
+private:
+    std::shared_ptr<cloud::Client> signedIn_;
 };
+
+TEST_F(WclProxyTest, OnlySignedInCallersWithinTheirHourlyShareAreServed) {
+    config.wcl.lookUpsPerHour = 3;
+    start();
+    for (const std::string token : {"", "not-a-token"}) {
+        cloud::Client stranger(url(), 10s);
+        stranger.SetAuthToken(token);
+        auto refused = stranger.WCLGetZones(1001);
+        ASSERT_FALSE(refused) << token;
+        EXPECT_EQ(refused.error().message(), "API returned status 401") << token;
+    }
+    EXPECT_EQ(http("GET", "/api/wcl/zones").status, 401);
+    EXPECT_EQ(fake.tokenRequests() + fake.queries(), 0) << "Warcraft Logs is not asked for strangers";
+
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(client().WCLGetZones(1001)) << i;
+    auto limited = lookUp("/api/wcl/zones");
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_FALSE(limited.header("Retry-After").empty());
+    // Another account from the same address shares the address's limit.
+    auto other = deviceClient(cloud::newDeviceID());
+    EXPECT_FALSE(other->WCLGetZones(1001));
+    clock.advance(3601);
+    EXPECT_TRUE(other->WCLGetZones(1001));
+}
 
 TEST_F(WclProxyTest, WithoutCredentialsHealthSaysNotConfiguredAndLookUpsAre503) {
     config.wcl.clientID.clear();
@@ -67,7 +102,7 @@ TEST_F(WclProxyTest, RefusedCredentialsAreConfiguredButNotConnected) {
     ASSERT_TRUE(health) << health.error().message();
     EXPECT_TRUE(health->Configured);
     EXPECT_FALSE(health->Connected);
-    auto raw = http("GET", "/api/wcl/health");
+    auto raw = lookUp("/api/wcl/health");
     EXPECT_EQ(raw.status, 503);
     // The failure is remembered for a while instead of asked again at once.
     EXPECT_EQ(fake.tokenRequests(), 1);
@@ -262,7 +297,7 @@ TEST_F(WclProxyTest, UpstreamFailuresAre502WithTheServicesExplanation) {
     EXPECT_TRUE(client().WCLGetCharacter("eu", "pyrewood-village", "Arthas"));
 
     fake.failStatus = 429;
-    auto limited = http("GET", "/api/wcl/report/abcDEF12");
+    auto limited = lookUp("/api/wcl/report/abcDEF12");
     EXPECT_EQ(limited.status, 503) << limited.body;
 }
 
@@ -272,7 +307,7 @@ TEST_F(WclProxyTest, ASlowUpstreamIsBoundedByTheTimeOut) {
     ASSERT_TRUE(client().WCLHealthCheck());  // the token first, quickly
     fake.delayMs = 5000;
     const auto began = std::chrono::steady_clock::now();
-    auto report = http("GET", "/api/wcl/report/abcDEF12");
+    auto report = lookUp("/api/wcl/report/abcDEF12");
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(report.status, 502) << report.body;
     EXPECT_LT(took, 3s);
@@ -299,7 +334,7 @@ TEST_F(WclProxyTest, OutgoingRequestsAreBoundedInRate) {
     config.wcl.requestsPerMinute = 6;  // a burst of one
     start();
     ASSERT_TRUE(client().WCLGetReport("abcDEF12"));
-    auto refused = http("GET", "/api/wcl/report/liveRPT1");
+    auto refused = lookUp("/api/wcl/report/liveRPT1");
     EXPECT_EQ(refused.status, 503) << refused.body;
     // Answers from the cache are not bounded.
     EXPECT_TRUE(client().WCLGetReport("abcDEF12"));
@@ -333,12 +368,12 @@ TEST_F(WclProxyTest, BadInputIsRefusedBeforeWarcraftLogsIsAsked) {
         "/api/wcl/zones?expansionId=one",
     };
     for (const auto& path : bad) {
-        auto response = http("GET", path);
+        auto response = lookUp(path);
         EXPECT_EQ(response.status, 400) << path << " " << response.body;
         EXPECT_TRUE(body(response).contains("error")) << path;
     }
-    EXPECT_EQ(http("GET", "/api/wcl/nothing-here").status, 404);
-    EXPECT_EQ(http("GET", "/api/wcl/report/abcDEF12/fight/7/other").status, 404);
+    EXPECT_EQ(lookUp("/api/wcl/nothing-here").status, 404);
+    EXPECT_EQ(lookUp("/api/wcl/report/abcDEF12/fight/7/other").status, 404);
     EXPECT_EQ(http("POST", "/api/wcl/report/abcDEF12", "{}", {{"Content-Type", "application/json"}}).status, 405);
     EXPECT_EQ(fake.queries(), 0);
 }

@@ -11,6 +11,7 @@
 #include "dev_server_fixture.hpp"
 #include "devserver/report_route.hpp"
 #include "devserver/routes.hpp"
+#include "page/embedded_files.hpp"
 #include "raw_http.hpp"
 #include "support/temp_dir.hpp"
 
@@ -71,30 +72,46 @@ TEST_F(DevServerTest, HealthAnswersOkAsJson) {
 TEST_F(DevServerTest, CrossOriginHeadersFollowTheOrigin) {
     struct Case {
         const char* origin;  // nullptr: no Origin header
+        const char* fetchSite;  // nullptr: no Sec-Fetch-Site header
         int status;
         const char* allowOrigin;  // "" when the header must be absent
     };
     const Case cases[] = {
-        {nullptr, 200, ""},
-        {"http://localhost:5173", 200, "http://localhost:5173"},
-        {"http://127.0.0.1", 200, "http://127.0.0.1"},
-        {"http://127.0.0.1:8080", 200, "http://127.0.0.1:8080"},
-        {"https://localhost:5173", 403, ""},
-        {"http://evil.example", 403, ""},
-        {"http://localhost.evil.example", 403, ""},
-        {"null", 403, ""},
+        {nullptr, nullptr, 200, ""},
+        {nullptr, "same-origin", 200, ""},
+        {nullptr, "none", 200, ""},
+        {"http://localhost:5173", nullptr, 200, "http://localhost:5173"},
+        // Vite's page on another loopback port is another site to the browser.
+        {"http://localhost:5173", "cross-site", 200, "http://localhost:5173"},
+        {"http://127.0.0.1", nullptr, 200, "http://127.0.0.1"},
+        {"http://127.0.0.1:8080", "same-origin", 200, "http://127.0.0.1:8080"},
+        {"https://localhost:5173", nullptr, 403, ""},
+        {"http://evil.example", "cross-site", 403, ""},
+        {"http://localhost.evil.example", nullptr, 403, ""},
+        {"null", nullptr, 403, ""},
+        // An <img> or a link on another site: no Origin, but marked cross-site.
+        {nullptr, "cross-site", 403, ""},
     };
     for (const auto& c : cases) {
         httplib::Headers headers;
         if (c.origin) headers.emplace("Origin", c.origin);
-        auto res = server.client().Get("/api/health", headers);
-        ASSERT_TRUE(res);
-        SCOPED_TRACE(c.origin ? c.origin : "(none)");
-        EXPECT_EQ(res->status, c.status);
-        EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
-        if (c.status == 200) {
-            EXPECT_EQ(res->get_header_value("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
-            EXPECT_EQ(res->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+        if (c.fetchSite) headers.emplace("Sec-Fetch-Site", c.fetchSite);
+        SCOPED_TRACE(std::string(c.origin ? c.origin : "(no origin)") + " " + (c.fetchSite ? c.fetchSite : ""));
+        for (const char* path : {"/api/health", "/api/chat-session-delete?sessionId=x", "/"}) {
+            auto res = path == std::string("/api/chat-session-delete?sessionId=x") ? server.client().Post(path, headers)
+                                                                                    : server.client().Get(path, headers);
+            ASSERT_TRUE(res);
+            SCOPED_TRACE(path);
+            if (c.status == 403) {
+                EXPECT_EQ(res->status, 403);
+            } else {
+                EXPECT_NE(res->status, 403);
+            }
+            EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
+            if (c.status == 200) {
+                EXPECT_EQ(res->get_header_value("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
+                EXPECT_EQ(res->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+            }
         }
     }
 }
@@ -175,6 +192,7 @@ TEST_F(DevServerTest, PageIsServedAtTheRoot) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("Content-Security-Policy"), kPageContentSecurityPolicy);
     EXPECT_NE(res->body.find("<title>Velmora</title>"), std::string::npos);
     EXPECT_NE(res->body.find("<div id=\"root\">"), std::string::npos);
     auto index = server.client().Get("/index.html");

@@ -26,7 +26,8 @@ done
 contents=$(dpkg-deb -c "$DEB")
 for file in ./usr/bin/velmora ./usr/share/applications/app.velmora.Velmora.desktop \
             ./usr/share/metainfo/app.velmora.Velmora.metainfo.xml \
-            ./usr/share/icons/hicolor/256x256/apps/app.velmora.Velmora.png; do
+            ./usr/share/icons/hicolor/256x256/apps/app.velmora.Velmora.png \
+            ./usr/share/velmora/addon/VelmoraCompanion/VelmoraCompanion.toc; do
   echo "$contents" | grep -q " $file\$" || { echo "the package lacks $file"; exit 1; }
 done
 echo "package $(basename "$DEB"): $(du -h "$DEB" | cut -f1), Depends: $depends"

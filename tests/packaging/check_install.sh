@@ -23,6 +23,7 @@ for size in 16 32 48 64 128 256; do
   expect "share/icons/hicolor/${size}x${size}/apps/$ID.png"
 done
 expect "share/icons/hicolor/scalable/apps/$ID.svg"
+expect "share/velmora/addon/VelmoraCompanion/VelmoraCompanion.toc"
 [ $fail -eq 0 ] || exit 1
 
 desktop-file-validate "$PREFIX/share/applications/$ID.desktop"

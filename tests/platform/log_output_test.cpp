@@ -25,6 +25,20 @@ TEST(LogFile, StartsEmptyAndTakesEveryLine) {
     EXPECT_EQ(velmora::testing::readFile(path), "first\nsecond\n");
 }
 
+TEST(LogFile, IsTheOwnersAloneEvenWhenAnOlderOneWasNot) {
+    velmora::testing::TempDir dir;
+    const auto fresh = dir.path() / "fresh.log";
+    const auto older = dir.write("older.log", "lines of an older version\n");
+    std::filesystem::permissions(older, std::filesystem::perms(0644));
+    for (const auto& path : {fresh, older}) {
+        std::string error;
+        LogFile file = LogFile::create(path, error);
+        ASSERT_TRUE(file.valid()) << error;
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0600))
+            << path;
+    }
+}
+
 TEST(LogFile, NamesTheReasonItCannotOpen) {
     velmora::testing::TempDir dir;
     struct Case {

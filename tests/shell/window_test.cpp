@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gui_harness.hpp"
+#include "page/embedded_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora {
@@ -323,6 +324,18 @@ TEST_F(WindowTest, PageModulesDataFilesAndBridgeLoadFromTheAppScheme) {
     // Another path of the app scheme is no page file: the fetch fails.
     auto missing = script("try { await fetch('/inventory'); return 'loaded'; } catch { return 'failed'; }");
     EXPECT_EQ(missing, "failed");
+
+    // The page's policy is served with its files and holds: a call to any
+    // other address is refused before it leaves.
+    auto policy = script(R"(
+        const refused = [];
+        document.addEventListener('securitypolicyviolation', (e) => refused.push(e.effectiveDirective));
+        const header = (await fetch('/index.html')).headers.get('Content-Security-Policy');
+        try { await fetch('http://127.0.0.1:9/'); } catch {}
+        await new Promise((r) => setTimeout(r, 200));
+        return { header, refused };)");
+    EXPECT_EQ(policy["header"], std::string(kPageContentSecurityPolicy)) << policy.dump();
+    EXPECT_EQ(policy["refused"], nlohmann::json::array({"connect-src"})) << policy.dump();
 }
 
 TEST_F(WindowTest, ScreenshotShowsThePageRendered) {

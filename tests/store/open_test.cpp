@@ -24,8 +24,13 @@ TEST_F(StoreTest, FirstRunCreatesFolderFileTablesAndIndexes) {
     open();
     EXPECT_EQ(db->path(), dbFile());
     ASSERT_TRUE(std::filesystem::is_regular_file(dbFile()));
-    auto perms = std::filesystem::status(dbFile().parent_path()).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms(0755));
+    // The player's characters, chats and sealed keys: for the owner's eyes only.
+    auto mode = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(mode(dbFile().parent_path()), std::filesystem::perms(0700));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(mode(dbFile().string() + suffix), std::filesystem::perms(0600)) << suffix;
 
     RawFile raw(dbFile());
     EXPECT_EQ(names(raw, "table"), (std::set<std::string>{"cached_account_data", "cached_ah_prices", "chat_messages",
@@ -38,6 +43,22 @@ TEST_F(StoreTest, FirstRunCreatesFolderFileTablesAndIndexes) {
     EXPECT_EQ(raw.text("SELECT sql FROM sqlite_master WHERE name = 'cached_account_data'").find("CHECK (id = 1)") !=
                   std::string::npos,
               true);
+}
+
+TEST_F(StoreTest, FilesAnOlderVersionLeftReadableAreRestrictedAtOpening) {
+    namespace fs = std::filesystem;
+    open();
+    ASSERT_TRUE(db->SetSetting("wow_path", "/games/wow"));
+    ASSERT_TRUE(db->Close());
+    db.reset();
+    fs::permissions(dbFile().parent_path(), fs::perms(0755));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (fs::exists(dbFile().string() + suffix)) fs::permissions(dbFile().string() + suffix, fs::perms(0644));
+    }
+    EXPECT_EQ(open().GetSetting("wow_path").value(), "/games/wow");
+    EXPECT_EQ(fs::status(dbFile().parent_path()).permissions() & fs::perms::all, fs::perms(0700));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(fs::status(dbFile().string() + suffix).permissions() & fs::perms::all, fs::perms(0600)) << suffix;
 }
 
 TEST_F(StoreTest, ReopeningKeepsData) {

@@ -27,7 +27,7 @@ TEST_F(StoreTest, EachSettingIsDeclaredOnceWithItsSealing) {
     const Row rows[] = {
         {settings::kAuthToken, "auth_token", SettingKind::Text, true},
         {settings::kAuthUser, "auth_user", SettingKind::Json, false},
-        {settings::kDeviceID, "device_id", SettingKind::Text, false},
+        {settings::kDeviceID, "device_id", SettingKind::Text, true},
         {settings::kLLMProvider, "llm_provider", SettingKind::Text, false},
         {settings::kMainCharacter, "main_character", SettingKind::Text, false},
         {settings::kWowPath, "wow_path", SettingKind::Path, false},
@@ -75,7 +75,7 @@ TEST_F(StoreTest, SecretsAreSealedInTheFileAndReadBack) {
         {"api_key_openai", "sk-proj-Secret0123456789", true},
         {"api_key_anything_new", "key-with-unicode-\xc3\xa9", true},
         {"auth_user", "{\"name\":\"plainUser4711\"}", false},
-        {"device_id", "0b0c6f0e-3c3a-4a5e-9f5e-0d2b6a7d9c11", false},
+        {"device_id", "0b0c6f0e-3c3a-4a5e-9f5e-0d2b6a7d9c11", true},
     };
     open();
     for (const auto& c : cases) ASSERT_TRUE(db->SetSetting(c.key, c.value));
@@ -116,6 +116,38 @@ TEST_F(StoreTest, LegacyClearSecretIsReadAndSealedAtNextWrite) {
     auto bytes = fileBytes();
     EXPECT_EQ(bytes.find(legacy), std::string::npos);
     EXPECT_EQ(bytes.find("new-token-77"), std::string::npos);
+}
+
+TEST_F(StoreTest, SecretsAnOlderVersionLeftInTheClearAreSealedAtOpening) {
+    const std::pair<const char*, const char*> legacy[] = {
+        {"device_id", "6a1e9c2b-legacy-device-4711"},
+        {"auth_token", "legacy-clear-token-91ab"},
+        {"api_key_groq", "gsk_legacyClearKey0815"},
+    };
+    open();
+    {
+        RawFile raw(dbFile());
+        for (const auto& [key, value] : legacy)
+            raw.exec(std::string("INSERT INTO settings (key, value) VALUES ('") + key + "', '" + value + "')");
+        raw.exec("INSERT INTO settings (key, value) VALUES ('main_character', 'Caelindra-Dreamscythe')");
+    }
+    ASSERT_TRUE(db->Close());
+    db.reset();
+
+    velmora::testing::LogCapture log;
+    open();
+    EXPECT_TRUE(log.contains("Sealed 3 secret setting(s) an older version stored in the clear"));
+    RawFile raw(dbFile());
+    for (const auto& [key, value] : legacy) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(db->GetSetting(key).value(), value);
+        EXPECT_TRUE(raw.text(std::string("SELECT value FROM settings WHERE key = '") + key + "'")
+                        .starts_with(kProtectedMarker));
+    }
+    EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'main_character'"), "Caelindra-Dreamscythe");
+    ASSERT_TRUE(db->Close());
+    auto bytes = fileBytes();
+    for (const auto& [key, value] : legacy) EXPECT_EQ(bytes.find(value), std::string::npos) << key;
 }
 
 TEST_F(StoreTest, SecretThatCannotBeUnsealedReadsEmpty) {

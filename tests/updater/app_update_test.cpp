@@ -48,7 +48,7 @@ protected:
         server.manifest = json{{"version", version},
                                {"assets", {{"linux-amd64", server.url("/dl/velmora")}}}}.dump();
         server.payload = program;
-        server.signature = keys.sign(program);
+        server.signature = keys.sign(program, false, updater::signedReleaseComment(version, "linux-amd64"));
     }
 
     // The updater start-up builds: the test's release server, key and program.

@@ -65,7 +65,7 @@ protected:
                  "assets": {{"linux-amd64": "{}", "windows-amd64": "https://example.invalid/velmora.exe"}}}})",
             version, server.url("/dl/velmora"));
         server.payload = program;
-        server.signature = keys.sign(program);
+        server.signature = keys.sign(program, false, signedReleaseComment(version, "linux-amd64"));
     }
 
     UpdaterOptions options() const {
@@ -149,7 +149,14 @@ TEST_F(UpdaterTest, CheckFailuresAreWrappedOnce) {
          "failed to fetch manifest: failed to parse manifest: \"version\" is not a string"},
         {"ftp://example.invalid/updates/manifest.json", 200, "{}",
          "failed to fetch manifest: failed to create request: unsupported URL "
-         "\"ftp://example.invalid/updates/manifest.json\""},
+         "\"ftp://example.invalid/updates/manifest.json\": updates are fetched over https only"},
+        // Plain HTTP only from this machine: on the way, anyone could swap the manifest.
+        {"http://updates.example.invalid/manifest.json", 200, "{}",
+         "failed to fetch manifest: failed to create request: unsupported URL "
+         "\"http://updates.example.invalid/manifest.json\": updates are fetched over https only"},
+        {"http://127.0.0.1.example.invalid/manifest.json", 200, "{}",
+         "failed to fetch manifest: failed to create request: unsupported URL "
+         "\"http://127.0.0.1.example.invalid/manifest.json\": updates are fetched over https only"},
         {"http://127.0.0.1:1/updates/manifest.json", 200, "{}",
          "failed to fetch manifest: failed to fetch manifest: Couldn't connect to server"},
     };
@@ -250,8 +257,19 @@ TEST_F(UpdaterTest, AMissingOrWrongSignatureIsAnInstallationFailure) {
     };
     const std::vector<Case> cases = {
         {"no signature", [&](UpdaterOptions&) { server.signatureStatus = 404; }, "signature returned status 404"},
-        {"signed by another key", [&](UpdaterOptions&) { server.signature = stranger.sign(program); },
+        {"signed by another key",
+         [&](UpdaterOptions&) { server.signature = stranger.sign(program, false, "velmora 1.1.6 linux-amd64"); },
          "signature check failed: signature was made with a different key"},
+        // Each a genuine signature of ours, replayed where it does not belong.
+        {"an older release's signature",
+         [&](UpdaterOptions&) { server.signature = keys.sign(program, false, "velmora 1.1.4 linux-amd64"); },
+         "signature check failed: the signature is for \"velmora 1.1.4 linux-amd64\", not for \"velmora 1.1.6 linux-amd64\""},
+        {"another system's build",
+         [&](UpdaterOptions&) { server.signature = keys.sign(program, false, "velmora 1.1.6 windows-amd64"); },
+         "signature check failed: the signature is for \"velmora 1.1.6 windows-amd64\", not for \"velmora 1.1.6 linux-amd64\""},
+        {"a signature without a release comment",
+         [&](UpdaterOptions&) { server.signature = keys.sign(program); },
+         "signature check failed: the signature is for \"velmora test release\", not for \"velmora 1.1.6 linux-amd64\""},
         {"changed after signing", [&](UpdaterOptions&) { server.payload = tampered; },
          "signature check failed: signature verification failed"},
         {"signature is garbage", [&](UpdaterOptions&) { server.signature = "<html>oops</html>"; },

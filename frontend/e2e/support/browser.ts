@@ -35,6 +35,14 @@ export async function openBrowser(e2e: E2EContext, profileName: string): Promise
     locale: "en-US",
     timezoneId: "UTC",
   });
+  // Every page of the context notes what its Content-Security-Policy refused.
+  await context.addInitScript(() => {
+    const seen: string[] = [];
+    (window as unknown as { __cspViolations: string[] }).__cspViolations = seen;
+    document.addEventListener("securitypolicyviolation", (event) =>
+      seen.push(`${event.effectiveDirective} refused ${event.blockedURI || "(inline)"}`),
+    );
+  });
   const page = context.pages()[0] ?? (await context.newPage());
   const problems: string[] = [];
   page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
@@ -69,6 +77,17 @@ export async function shootBothThemes(page: Page, artifacts: string, name: strin
   await page.screenshot({ path: path.join(artifacts, `${name}-${second}.png`) });
   await page.evaluate((on) => document.documentElement.classList.toggle("dark", on), dark);
   await page.waitForTimeout(100);
+}
+
+/** What the page's Content-Security-Policy refused since it loaded. */
+export function cspViolations(page: Page): Promise<string[]> {
+  return page.evaluate(() => (window as unknown as { __cspViolations?: string[] }).__cspViolations ?? []);
+}
+
+/** The policy the page's own document was served with, from its response headers. */
+export async function servedPolicy(page: Page, url: string): Promise<string> {
+  const response = await page.request.get(url);
+  return response.headers()["content-security-policy"] ?? "";
 }
 
 export function button(page: Page, name: string): Locator {

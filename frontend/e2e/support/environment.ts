@@ -12,6 +12,9 @@ export const CHROMIUM = process.env.VELMORA_CHROMIUM ?? "/usr/bin/chromium";
 export const VELMORA_BIN = process.env.VELMORA_BIN ?? path.join(build, "velmora");
 export const FAKE_CLOUD_BIN = process.env.VELMORA_FAKE_CLOUD_BIN ?? path.join(build, "velmora-browser-cloud");
 export const SVGEN_BIN = process.env.VELMORA_SVGEN_BIN ?? path.join(build, "velmora-svgen");
+/** The companion add-on's sources, as the program carries them. */
+export const ADDON_DIR = path.resolve(frontend, "../addon");
+export const LUA = process.env.VELMORA_LUA ?? "/usr/bin/lua5.1";
 export const ARTIFACTS = process.env.VELMORA_E2E_ARTIFACTS ?? path.join(build, "e2e-artifacts");
 
 export const SKIP_MESSAGE = `Chromium is not installed (${CHROMIUM}): the browser tests are skipped`;

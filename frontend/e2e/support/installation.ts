@@ -5,30 +5,50 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { FAKE_CLOUD_BIN, SVGEN_BIN, VELMORA_BIN } from "./environment";
+import { ADDON_DIR, FAKE_CLOUD_BIN, LUA, SVGEN_BIN, VELMORA_BIN } from "./environment";
 import { startProgram } from "./processes";
 import type { Program } from "./processes";
 
 export const ACCOUNT = "VELMORATEST";
 export const ANSWER = "Farm Motes of Fire in Shadowmoon Valley and sell them on the weekend.";
 
+/** The game folder inside a Wine prefix in `home`, where the program looks for it on Linux. */
+export function gameFolder(home: string): string {
+  return path.join(home, ".wine", "drive_c", "Program Files (x86)", "World of Warcraft", "_anniversary_");
+}
+
+/** Where the game keeps the add-on's saved data of an account. */
+export function dataFile(home: string, account = ACCOUNT): string {
+  return path.join(gameFolder(home), "WTF", "Account", account, "SavedVariables", "VelmoraCompanion.lua");
+}
+
 /**
  * A game installation where the program looks for it on Linux (a Wine
- * prefix), with the addon and one account whose SavedVariables file the
- * generator writes from `generatorArgs` (e.g. ["--size", "small", "--seed", "7"]).
+ * prefix), with the current add-on and one account whose SavedVariables file
+ * the generator writes from `generatorArgs` (e.g. ["--size", "small", "--seed", "7"]).
  */
 export function writeInstallation(home: string, generatorArgs: string[]): string {
-  const game = path.join(home, ".wine", "drive_c", "Program Files (x86)", "World of Warcraft", "_anniversary_");
-  const addon = path.join(game, "Interface", "AddOns", "VelmoraCompanion");
-  const savedVariables = path.join(game, "WTF", "Account", ACCOUNT, "SavedVariables");
-  fs.mkdirSync(addon, { recursive: true });
-  fs.mkdirSync(savedVariables, { recursive: true });
-  fs.writeFileSync(
-    path.join(addon, "VelmoraCompanion.toc"),
-    "## Interface: 20504\n## Title: Velmora Companion\nVelmoraCompanion.lua\n",
-  );
-  const file = path.join(savedVariables, "VelmoraCompanion.lua");
+  fs.cpSync(path.join(ADDON_DIR, "VelmoraCompanion"), path.join(gameFolder(home), "Interface", "AddOns", "VelmoraCompanion"), {
+    recursive: true,
+  });
+  const file = dataFile(home);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
   execFileSync(SVGEN_BIN, [...generatorArgs, "-o", file]);
+  return file;
+}
+
+/** A game installation a player has just set up: no add-on, no saved data, only the game's WTF folder. */
+export function writeBareInstallation(home: string): string {
+  const game = gameFolder(home);
+  fs.mkdirSync(path.join(game, "WTF", "Account", ACCOUNT), { recursive: true });
+  return game;
+}
+
+/** What the add-on saves after a session in the simulated game: one player's characters and a scan. */
+export function playSimulatedSession(home: string): string {
+  const file = dataFile(home);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  execFileSync(LUA, [path.join(ADDON_DIR, "tests", "simulate_session.lua"), file]);
   return file;
 }
 

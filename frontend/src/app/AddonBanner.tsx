@@ -1,35 +1,76 @@
-import { useEffect, useState } from "react";
-import { Download, TriangleAlert, X } from "lucide-react";
+import { useCallback, useEffect, useState } from "react";
+import { CircleCheck, Download, TriangleAlert, X } from "lucide-react";
 import { call } from "@/bridge";
+import type { AddonStatus } from "@/bridge";
 import { Button, IconButton } from "@/components/Button";
-import { ADDON_DOWNLOAD_URL, openExternal } from "./links";
+import { Spinner } from "@/components/Spinner";
+import { addonNotice, RELOAD_HINT, useAddonInstall } from "@/features/addon";
 
-/** Shown when the game folder lacks the companion addon that records the characters. */
+const CONFIRMATION_MS = 8000;
+
+/** Shown when the game folder lacks the companion addon, or holds an older one than this Velmora carries. */
 export function AddonBanner() {
-  const [missing, setMissing] = useState(false);
+  const [status, setStatus] = useState<AddonStatus | null>(null);
   const [dismissed, setDismissed] = useState(false);
+  const [confirming, setConfirming] = useState(false);
 
-  useEffect(() => {
+  const check = useCallback(() => {
     let live = true;
-    call("IsAddonInstalled")
-      .then((installed) => live && setMissing(installed === false))
+    call("GetAddonStatus")
+      .then((answer) => live && setStatus(answer))
       .catch((e) => console.warn("could not tell whether the addon is installed", e));
     return () => {
       live = false;
     };
   }, []);
+  useEffect(check, [check]);
 
-  if (!missing || dismissed) return null;
+  const onInstalled = useCallback(() => {
+    setConfirming(true);
+    check();
+  }, [check]);
+  const { state, install } = useAddonInstall(onInstalled);
+
+  useEffect(() => {
+    if (!confirming) return;
+    const timer = setTimeout(() => setConfirming(false), CONFIRMATION_MS);
+    return () => clearTimeout(timer);
+  }, [confirming]);
+
+  if (dismissed) return null;
+  if (confirming && state.phase === "installed") {
+    return (
+      <div role="status" className="flex items-center gap-3 border-b border-good/30 bg-good/10 px-4 py-2 text-sm">
+        <CircleCheck aria-hidden className="h-4 w-4 shrink-0 text-good" />
+        <p className="min-w-0 flex-1 truncate">
+          <span className="font-semibold text-ink">Addon installed</span>{" "}
+          <span className="text-ink-muted">{RELOAD_HINT}</span>
+        </p>
+        <IconButton label="Dismiss" className="!h-7 !w-7" onClick={() => setConfirming(false)}>
+          <X aria-hidden className="h-4 w-4" />
+        </IconButton>
+      </div>
+    );
+  }
+  const notice = addonNotice(status);
+  if (!notice) return null;
+  const installing = state.phase === "installing";
   return (
     <div role="status" className="flex items-center gap-3 border-b border-warn/30 bg-warn/10 px-4 py-2 text-sm">
       <TriangleAlert aria-hidden className="h-4 w-4 shrink-0 text-warn" />
       <p className="min-w-0 flex-1 truncate">
-        <span className="font-semibold text-ink">WoW addon not detected.</span>{" "}
-        <span className="text-ink-muted">Install the Velmora Companion addon to sync your character data.</span>
+        <span className="font-semibold text-ink">{notice.title}</span>{" "}
+        {state.phase === "failed" ? (
+          <span className="text-bad" title={state.error}>
+            {state.error}
+          </span>
+        ) : (
+          <span className="text-ink-muted">{notice.detail}</span>
+        )}
       </p>
-      <Button className="!px-3 !py-1 text-xs" onClick={() => void openExternal(ADDON_DOWNLOAD_URL)}>
-        <Download aria-hidden className="h-3.5 w-3.5" />
-        Download Addon
+      <Button className="!px-3 !py-1 text-xs" onClick={() => void install()} disabled={installing}>
+        {installing ? <Spinner className="h-3.5 w-3.5" /> : <Download aria-hidden className="h-3.5 w-3.5" />}
+        {notice.action}
       </Button>
       <IconButton label="Dismiss" className="!h-7 !w-7" onClick={() => setDismissed(true)}>
         <X aria-hidden className="h-4 w-4" />

@@ -13,7 +13,6 @@ declare global {
 const env = import.meta.env;
 
 export const SITE_URL = (env.VITE_SITE_URL || "https://velmora.app").replace(/\/+$/, "");
-export const ADDON_DOWNLOAD_URL = `${SITE_URL}/downloads/VelmoraCompanion.zip`;
 export const DISCORD_URL = env.VITE_DISCORD_URL || "https://discord.gg/velmora";
 export const KOFI_URL = env.VITE_KOFI_URL || "https://ko-fi.com/velmora";
 

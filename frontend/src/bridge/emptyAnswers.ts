@@ -88,6 +88,8 @@ const emptyAnswers: EmptyAnswers = {
   // Unknown is not missing: a program that cannot check must not tell the
   // player to install an add-on that may well be there.
   IsAddonInstalled: () => true,
+  GetAddonStatus: () => ({ installed: true, installedVersion: "", bundledVersion: "", updateAvailable: false }),
+  InstallAddon: noText,
   ListDataFileCopies: none,
   RestoreDataFileCopy: () => ({ restoredId: "", safetyCopyId: "" }),
   GetDataFileCopyBudget: () => 500,

@@ -20,6 +20,7 @@ interface Row {
   result: unknown;
 }
 
+const addonStatus = { installed: false, installedVersion: "", bundledVersion: "1.0.0", updateAvailable: false };
 const account = { characters: {}, totalGold: 0, lastSync: 1, addonVersion: "1.4" };
 const history = [{ role: "assistant", content: "Hello!" }];
 
@@ -28,6 +29,9 @@ const rows: Row[] = [
   { name: "GetWoWPath", args: [], method: "GET", path: "/api/wow-path", reply: { path: "C:\\WoW" }, result: "C:\\WoW" },
   { name: "SetWoWPath", args: ["D:\\Games\\WoW"], method: "POST", path: "/api/wow-path", body: { path: "D:\\Games\\WoW" }, reply: { ok: true }, result: null },
   { name: "GetDetectedAccounts", args: [], method: "GET", path: "/api/detected-accounts", reply: ["ACCOUNT1"], result: ["ACCOUNT1"] },
+  { name: "IsAddonInstalled", args: [], method: "GET", path: "/api/addon-status", reply: addonStatus, result: false },
+  { name: "GetAddonStatus", args: [], method: "GET", path: "/api/addon-status", reply: addonStatus, result: addonStatus },
+  { name: "InstallAddon", args: [], method: "POST", path: "/api/install-addon", reply: { version: "1.0.0" }, result: "1.0.0" },
   { name: "GetAccountData", args: [], method: "GET", path: "/api/account-data", reply: account, result: account },
   { name: "GetMainCharacter", args: [], method: "GET", path: "/api/main-character", reply: { charKey: "Arwen-Dreamscythe" }, result: "Arwen-Dreamscythe" },
   { name: "SetMainCharacter", args: ["Arwen-Dreamscythe"], method: "POST", path: "/api/main-character", body: { charKey: "Arwen-Dreamscythe" }, reply: { ok: true }, result: null },
@@ -153,7 +157,6 @@ const rows: Row[] = [
 
 /** Operations the developer server has no route for, and what the page answers instead. */
 const withoutRoute: [OperationName, unknown[], unknown][] = [
-  ["IsAddonInstalled", [], true],
   ["SelectDirectory", [], ""],
   // The page downloads its exports itself in a browser.
   ["SaveExportFile", ["prices.csv", "Item,Price\n"], ""],

@@ -82,6 +82,9 @@ function routes(options: Required<Pick<HttpBridgeOptions, "openExternal" | "now"
     GetWoWPath: (send) => send(get("/api/wow-path")).then(textField("path")),
     SetWoWPath: (send, path) => send(post("/api/wow-path", { path })).then(done),
     GetDetectedAccounts: (send) => send(get("/api/detected-accounts")).then(list<string>()),
+    IsAddonInstalled: (send) => send(get("/api/addon-status")).then(boolField("installed")),
+    GetAddonStatus: (send) => send(get("/api/addon-status")).then(as<R.AddonStatus>()),
+    InstallAddon: (send) => send(post("/api/install-addon")).then(textField("version")),
 
     GetAccountData: (send) => send(get("/api/account-data")).then(as<R.AccountData>()),
     GetMainCharacter: (send) => send(get("/api/main-character")).then(textField("charKey")),

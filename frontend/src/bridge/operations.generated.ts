@@ -17,6 +17,7 @@ export interface Operations {
   GetAPIKey: { args: [string]; result: string };
   GetAPIURL: { args: []; result: string };
   GetAccountData: { args: []; result: R.AccountData };
+  GetAddonStatus: { args: []; result: R.AddonStatus };
   GetAppVersion: { args: []; result: string };
   GetAuthState: { args: []; result: R.AuthState };
   GetAuthToken: { args: []; result: string };
@@ -45,6 +46,7 @@ export interface Operations {
   GetSyncStatus: { args: []; result: R.SyncStatus };
   GetWoWPath: { args: []; result: string };
   HasAnyLLMAvailable: { args: []; result: boolean };
+  InstallAddon: { args: []; result: string };
   InstallGeminiCLI: { args: []; result: R.InstallResult };
   IsAddonInstalled: { args: []; result: boolean };
   ListDataFileCopies: { args: []; result: R.AccountCopies[] };
@@ -100,6 +102,7 @@ export const operationNames = [
   "GetAPIKey",
   "GetAPIURL",
   "GetAccountData",
+  "GetAddonStatus",
   "GetAppVersion",
   "GetAuthState",
   "GetAuthToken",
@@ -128,6 +131,7 @@ export const operationNames = [
   "GetSyncStatus",
   "GetWoWPath",
   "HasAnyLLMAvailable",
+  "InstallAddon",
   "InstallGeminiCLI",
   "IsAddonInstalled",
   "ListDataFileCopies",

@@ -144,6 +144,16 @@ export interface WoWInstallation {
   accountCount: number;
 }
 
+/** The companion add-on in the game folder against the one the program carries. */
+export interface AddonStatus {
+  installed: boolean;
+  /** The installed copy's version; empty when it names none. */
+  installedVersion: string;
+  bundledVersion: string;
+  /** The installed copy is older than the program's. */
+  updateAvailable: boolean;
+}
+
 export interface InventorySearchResult {
   character: string;
   location: string;

@@ -195,6 +195,8 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
       return null;
     },
     IsAddonInstalled: () => true,
+    GetAddonStatus: () => ({ installed: true, installedVersion: "1.0.0", bundledVersion: "1.0.0", updateAvailable: false }),
+    InstallAddon: () => "1.0.0",
     GetDetectedAccounts: () => [SAMPLE_ACCOUNT],
     SelectDirectory: () => SAMPLE_WOW_PATH,
     // The sample page downloads its exports; it never asks for this.

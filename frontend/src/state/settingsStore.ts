@@ -1,6 +1,7 @@
 import { create } from "zustand";
 import { call } from "@/bridge";
 import type { ProviderInfo } from "@/bridge";
+import { useAuthStore } from "./authStore";
 
 export const DEFAULT_RAG_URL = "http://localhost:8000";
 const AUTO_SWITCH_NOTE_MS = 5000;
@@ -57,8 +58,13 @@ export const useSettingsStore = create<SettingsState>((set, get) => ({
     set({ mainCharacter: characterKey || null });
   },
   saveRAGURL: async (url) => {
+    const changed = url !== get().ragURL;
     await call("SetRAGServiceURL", url);
     set({ ragURL: url });
+    // The program signs out of the old address: its token never goes to another.
+    if (changed && useAuthStore.getState().isAuthenticated) {
+      useAuthStore.setState({ isAuthenticated: false, user: null, loginSkipped: true });
+    }
   },
   refreshProviders: async () => {
     const result = await call("RefreshProviders");

@@ -169,4 +169,48 @@ describe("first-run set-up", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent(text);
     expect(useAppStore.getState().isSetup).toBe(false);
   });
+
+  describe("the addon step installs the addon", () => {
+    const missing = { installed: false, installedVersion: "", bundledVersion: "1.0.0", updateAvailable: false };
+    const onAddonStep = (handlers: Parameters<typeof installFakeBridge>[0]) =>
+      installFakeBridge({ DetectAllWoWInstallations: () => [install("/games/wow", false)], GetDetectedAccounts: () => [], ...handlers });
+
+    it("Install Addon installs it and says so", async () => {
+      const fake = onAddonStep({ GetAddonStatus: () => missing, InstallAddon: () => "1.0.0" });
+      render(<SetupScreen />);
+      await userEvent.click(await screen.findByRole("button", { name: "Install Addon" }));
+      expect(await screen.findByText("Addon installed")).toBeInTheDocument();
+      expect(screen.getByText("If WoW is running, type /reload to load it.")).toBeInTheDocument();
+      expect(fake.names().filter((name) => name === "InstallAddon")).toHaveLength(1);
+      expect(screen.queryByRole("button", { name: "Install Addon" })).not.toBeInTheDocument();
+    });
+
+    it("a failed install shows why and can be tried again", async () => {
+      onAddonStep({
+        GetAddonStatus: () => missing,
+        InstallAddon: () => {
+          throw "cannot install the addon: cannot write into /games/wow/Interface/AddOns: Permission denied";
+        },
+      });
+      render(<SetupScreen />);
+      await userEvent.click(await screen.findByRole("button", { name: "Install Addon" }));
+      expect(await screen.findByRole("alert")).toHaveTextContent("Permission denied");
+      expect(screen.getByRole("button", { name: "Install Addon" })).toBeEnabled();
+    });
+
+    it.each([
+      ["an installed, current addon needs no button", { ...missing, installed: true, installedVersion: "1.0.0" }, null],
+      ["an older addon is offered its update", { ...missing, installed: true, installedVersion: "0.9.0", updateAvailable: true }, "Update Addon"],
+    ])("%s", async (_name, status, button) => {
+      onAddonStep({ GetAddonStatus: () => status });
+      render(<SetupScreen />);
+      expect(await screen.findByRole("heading", { name: "Addon Setup Required" })).toBeInTheDocument();
+      if (button) {
+        expect(await screen.findByRole("button", { name: button })).toBeInTheDocument();
+      } else {
+        expect(await screen.findByText("Addon installed")).toBeInTheDocument();
+        expect(screen.queryByRole("button", { name: "Install Addon" })).not.toBeInTheDocument();
+      }
+    });
+  });
 });

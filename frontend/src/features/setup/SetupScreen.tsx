@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { CircleCheck, Download, FolderOpen, HardDrive, Rocket, RotateCw, User } from "lucide-react";
 import { call, errorText } from "@/bridge";
-import type { WoWInstallation } from "@/bridge";
+import type { AddonStatus, WoWInstallation } from "@/bridge";
 import { hasCharacters, useAppStore } from "@/state/appStore";
-import { ADDON_DOWNLOAD_URL, openExternal } from "@/app/links";
 import { Button } from "@/components/Button";
 import { Spinner } from "@/components/Spinner";
 import { ScreenFrame } from "@/components/ScreenFrame";
+import { RELOAD_HINT, useAddonInstall } from "@/features/addon";
 import { StepIndicator } from "./StepIndicator";
 import { counted, folderName, installationSummary, preferredInstallation } from "./setupText";
 
@@ -206,16 +206,7 @@ export function SetupScreen() {
           <p className="mt-1 text-sm text-ink-muted">WoW found, but no character data detected. Complete these steps:</p>
           <ol className="mt-3 space-y-2 text-sm text-ink">
             <AddonStep number={1}>
-              Copy the <code className="rounded bg-panel-raised px-1 font-mono text-xs">VelmoraCompanion</code> addon to{" "}
-              <span className="font-mono text-xs text-ink-muted">Interface\AddOns</span>{" "}
-              <button
-                type="button"
-                onClick={() => void openExternal(ADDON_DOWNLOAD_URL)}
-                className="ml-1 inline-flex items-center gap-1 text-accent underline-offset-2 hover:underline"
-              >
-                <Download aria-hidden className="h-3.5 w-3.5" />
-                Download Addon
-              </button>
+              <InstallAddonStep key={path} />
             </AddonStep>
             <AddonStep number={2}>Launch WoW and log into a character</AddonStep>
             <AddonStep number={3}>
@@ -260,6 +251,52 @@ export function SetupScreen() {
         </p>
       ) : null}
     </ScreenFrame>
+  );
+}
+
+/** The first step of the add-on set-up: Velmora puts its add-on into the chosen game folder. */
+function InstallAddonStep() {
+  const [status, setStatus] = useState<AddonStatus | null>(null);
+  const { state, install } = useAddonInstall();
+  useEffect(() => {
+    let live = true;
+    call("GetAddonStatus")
+      .then((answer) => live && setStatus(answer))
+      .catch((e) => console.warn("could not tell whether the addon is installed", e));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const current = status?.installed === true && !status.updateAvailable;
+  if (state.phase === "installed" || (current && state.phase === "idle")) {
+    return (
+      <span className="block">
+        <span className="inline-flex items-center gap-1.5 font-medium text-good">
+          <CircleCheck aria-hidden className="h-4 w-4" />
+          Addon installed
+        </span>
+        <span className="mt-0.5 block text-xs text-ink-muted">{RELOAD_HINT}</span>
+      </span>
+    );
+  }
+  const label = status?.updateAvailable ? "Update Addon" : "Install Addon";
+  return (
+    <span className="block">
+      Install the <code className="rounded bg-panel-raised px-1 font-mono text-xs">VelmoraCompanion</code> addon into{" "}
+      <span className="font-mono text-xs text-ink-muted">Interface\AddOns</span>
+      <span className="mt-2 flex">
+        <Button className="!px-3 !py-1 text-xs" onClick={() => void install()} disabled={state.phase === "installing"}>
+          {state.phase === "installing" ? <Spinner className="h-3.5 w-3.5" /> : <Download aria-hidden className="h-3.5 w-3.5" />}
+          {label}
+        </Button>
+      </span>
+      {state.phase === "failed" ? (
+        <span role="alert" className="mt-1 block break-words text-xs text-bad">
+          {state.error}
+        </span>
+      ) : null}
+    </span>
   );
 }
 

@@ -1,0 +1,4 @@
+export { addonNotice, RELOAD_HINT } from "./addonText";
+export type { AddonNotice } from "./addonText";
+export { useAddonInstall } from "./useAddonInstall";
+export type { InstallState } from "./useAddonInstall";
