@@ -128,7 +128,8 @@ describe.skipIf(!e2e)("the dashboard views on a large account", () => {
         });
     }
 
-    browser = await openBrowser(env, "dashboard");
+    // The timings below test conditions given as text, evaluated in the page.
+    browser = await openBrowser(env, "dashboard", { bypassCSP: true });
     page = browser.page;
     // No outside images or fonts: the run must not depend on the network.
     await browser.context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());

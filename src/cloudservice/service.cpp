@@ -164,6 +164,9 @@ bool Service::knownRealm(const std::string& realm) const {
 }
 
 Reply Service::raidLogs(const Request& request) {
+    // The health check says only whether Warcraft Logs is configured and
+    // reached (its token is kept); programs ask it before anyone signs in.
+    if (request.segments.size() == 3 && request.segments[2] == "health") return wcl_->handle(request);
     // Every look-up spends the service's Warcraft Logs quota: only the
     // program's signed-in callers (a device counts) may, each within its share.
     auto account = authenticate(request);

@@ -54,7 +54,8 @@ private:
     bool knownRealm(const std::string& realm) const;
 
     Reply health();
-    // The raid-log proxy, for signed-in callers within their hourly look-ups.
+    // The raid-log proxy: its health for anyone, look-ups for signed-in
+    // callers within their hourly share.
     Reply raidLogs(const Request& request);
     Reply deviceSignIn(const Request& request);
     Reply me(const Request& request);

@@ -40,6 +40,14 @@ GtkWidget* menuItem(GtkWidget* menu, const char* label, const char* tooltip, std
 Tray::Tray(const std::filesystem::path& iconFolder, Actions actions) : actions_(std::move(actions)) {
     if (!writeIcon(iconFolder)) log::info("Warning: could not write the tray icon to {}", iconFolder.string());
     indicator_ = app_indicator_new(kIconName, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    // Without a tray host the library puts a legacy GtkStatusIcon in the
+    // indicator's place, and takes it down again when a host comes back; that
+    // path used the indicator's freed memory when a panel restarted (seen under
+    // AddressSanitizer right after "tray: no tray host"). Without a host the
+    // program shows its window instead (hostChanged), so the stand-in is off.
+    auto* indicatorClass = APP_INDICATOR_GET_CLASS(indicator_);
+    indicatorClass->fallback = nullptr;
+    indicatorClass->unfallback = nullptr;
     app_indicator_set_icon_theme_path(indicator_, iconFolder.c_str());
     app_indicator_set_icon_full(indicator_, kIconName, "Velmora");
     // Tray hosts show the title as the icon's tooltip.

@@ -234,21 +234,21 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
                                net::escapeQueryValue(app.cloud().authCallbackAddress()) +
                                "&device_id=" + net::escapeQueryValue(call(app, "GetDeviceID").get<std::string>());
     EXPECT_EQ(call(app, "OpenAuthURL", {signIn}), nullptr);
-    std::string state;
+    std::string signInState;
     {
         std::lock_guard lock(mu);
         ASSERT_EQ(opened.size(), 2u);
         EXPECT_EQ(opened[0], "https://www.wowhead.com/tbc/item=1");
         // The sign-in address carries a fresh random state for the callback to bring back.
         ASSERT_TRUE(opened[1].starts_with(signIn + "&state=")) << opened[1];
-        state = opened[1].substr(signIn.size() + 7);
-        EXPECT_EQ(state.size(), 64u) << state;
+        signInState = opened[1].substr(signIn.size() + 7);
+        EXPECT_EQ(signInState.size(), 64u) << signInState;
     }
     // A token that does not bring it back (someone else's sign-in) changes nothing.
     auto forged = callback(app, "?token=attacker-TOKEN&state=" + std::string(64, '0'));
     EXPECT_NE(forged.body.find("Sign-in failed"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "anon-TOKEN-1");
-    auto page = callback(app, "?token=user-TOKEN-9&state=" + state);
+    auto page = callback(app, "?token=user-TOKEN-9&state=" + signInState);
     EXPECT_NE(page.body.find("Authentication Successful"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "user-TOKEN-9");
     EXPECT_EQ(app.core().cloudClient()->GetAuthToken(), "user-TOKEN-9");
@@ -257,7 +257,7 @@ TEST_F(AppCloudTest, BrowserSignInThroughTheCallback) {
     EXPECT_EQ(state["isAuthenticated"], true);
     EXPECT_EQ(state["user"], json::parse(R"({"id":"u1","email":"ann@example.com","name":"Ann"})"));
 
-    auto again = callback(app, "?token=other&state=" + state);
+    auto again = callback(app, "?token=other&state=" + signInState);
     EXPECT_NE(again.body.find("Sign-in failed"), std::string::npos);
     EXPECT_EQ(setting(app, "auth_token"), "user-TOKEN-9");
 }

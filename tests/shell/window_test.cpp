@@ -248,9 +248,22 @@ TEST_F(WindowTest, LosingTheTrayHostBringsTheHiddenWindowBack) {
     command("close");
     ASSERT_TRUE(waitFor("visible", false));
 
-    host.reset();  // the desktop's tray goes away
-    EXPECT_TRUE(waitFor("visible", true)) << "nobody could show the window again from a tray";
-    EXPECT_TRUE(waitFor("tray-ready", false));
+    // The desktop's panel restarts, again and again: each time the window
+    // comes back while no tray shows the icon, and the icon returns with the tray.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        host.reset();
+        EXPECT_TRUE(waitFor("visible", true)) << "nobody could show the window again from a tray";
+        EXPECT_TRUE(waitFor("tray-ready", false));
+        std::this_thread::sleep_for(700ms);  // past the library's wait before it would fall back
+        host = std::make_unique<testing::FakeTrayHost>(bus.address());
+        ASSERT_TRUE(host->running());
+        ASSERT_TRUE(waitFor("tray-ready", true)) << probe->errors();
+        command("close");
+        ASSERT_TRUE(waitFor("visible", false));
+    }
+    host.reset();
+    EXPECT_TRUE(waitFor("visible", true));
     command("close");
     expectCleanEnd(false);
 }

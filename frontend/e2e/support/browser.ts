@@ -17,7 +17,12 @@ export interface TestBrowser {
   close(): Promise<void>;
 }
 
-export async function openBrowser(e2e: E2EContext, profileName: string): Promise<TestBrowser> {
+export interface BrowserOptions {
+  /** For tests that evaluate their own code in the page as text, which the page's policy refuses. */
+  bypassCSP?: boolean;
+}
+
+export async function openBrowser(e2e: E2EContext, profileName: string, options: BrowserOptions = {}): Promise<TestBrowser> {
   const profile = fs.mkdtempSync(path.join(e2e.root, `chromium-${profileName}-`));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -31,6 +36,7 @@ export async function openBrowser(e2e: E2EContext, profileName: string): Promise
       "--disable-sync",
     ],
     viewport: VIEWPORT,
+    bypassCSP: options.bypassCSP ?? false,
     // Same-zone clock and language for every run.
     locale: "en-US",
     timezoneId: "UTC",
