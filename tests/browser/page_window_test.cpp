@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -60,7 +61,7 @@ constexpr const char* kToMainLayout = R"(
       browse.click();
       return { main: false, browse: true, pressed };
     }
-    for (const label of ["Continue without signing in", "Launch Velmora", "Get Started"]) {
+    for (const label of ["Continue without signing in", "Check Again", "Launch Velmora", "Get Started"]) {
       const b = button(label);
       if (b && !b.disabled && performance.now() - (lastPress.get(label) ?? -1e9) > 1000) {
         lastPress.set(label, performance.now());
@@ -97,6 +98,26 @@ constexpr const char* kOpenSettings = R"(
       await new Promise((r) => setTimeout(r, 100));
     }
     return false;
+)";
+
+// On set-up's add-on step: presses "Install Addon" and answers once the step
+// says the add-on is installed (or what it shows instead).
+constexpr const char* kInstallAddon = R"(
+  const text = (el) => (el.textContent || "").replace(/\s+/g, " ").trim();
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const find = () => [...document.querySelectorAll("button")].find((b) => text(b) === "Install Addon");
+  const end = performance.now() + 30000;
+  while (performance.now() < end && !find()) await sleep(20);
+  const install = find();
+  if (!install) return { installed: false, page: text(document.body).slice(0, 600) };
+  install.click();
+  while (performance.now() < end && !text(document.body).includes("Addon installed")) await sleep(20);
+  return { installed: text(document.body).includes("Addon installed"), page: text(document.body).slice(0, 600) };
+)";
+
+constexpr const char* kAddonBannerShown = R"(
+  return [...document.querySelectorAll('[role="status"]')].some((e) =>
+    /WoW addon not detected|Addon update available/.test(e.textContent || ""));
 )";
 
 constexpr const char* kCloseTourAndCheck = R"(
@@ -177,19 +198,20 @@ protected:
         writeInstallation();
     }
 
-    // One account of realistic size and the addon's presence file, in a folder
-    // the program does not look in by itself: the player picks it in set-up.
-    void writeInstallation() {
+    // A game a new player has just installed, in a folder the program does not
+    // look in by itself (the player picks it in set-up): no add-on, no data yet.
+    void writeInstallation() { std::filesystem::create_directories(game() / "WTF" / "Account" / kAccount); }
+
+    // What the add-on saves once the player has played: one account of realistic size.
+    void playTheGame() {
         auto data = game() / "WTF" / "Account" / kAccount / "SavedVariables";
         std::filesystem::create_directories(data);
-        home.write(std::filesystem::relative(game() / "Interface" / "AddOns" / "VelmoraCompanion" /
-                                                 "VelmoraCompanion.toc",
-                                             home.path()),
-                   "## Interface: 20504\n## Title: Velmora Companion\nVelmoraCompanion.lua\n");
         auto generated = testing::runProcess(
             {VELMORA_SVGEN, "--size", "realistic", "--seed", "7", "-o", (data / "VelmoraCompanion.lua").string()});
         ASSERT_EQ(generated.exitCode, 0) << generated.err;
     }
+
+    std::filesystem::path installedAddon() const { return game() / "Interface" / "AddOns" / "VelmoraCompanion"; }
 
     // Not "World of Warcraft" and in no Wine prefix, so only set-up finds it.
     std::filesystem::path game() const { return home.path() / "Downloads" / "TBC Client" / "_anniversary_"; }
@@ -242,6 +264,7 @@ protected:
         start.toMain = script(std::string("const mayBrowse = true;") + kToMainLayout);
         if (start.toMain.value("browse", false)) {
             chooseGameFolder();
+            if (onAddonStep) onAddonStep();
             auto rest = script(std::string("const mayBrowse = false;") + kToMainLayout);
             for (const auto& label : rest["pressed"]) start.toMain["pressed"].push_back(label);
             rest["pressed"] = start.toMain["pressed"];
@@ -314,6 +337,9 @@ protected:
         probe.reset();
     }
 
+    // Runs on set-up's add-on step of a first start, after the folder was chosen.
+    std::function<void()> onAddonStep;
+
     testing::VirtualDisplay display;
     testing::SessionBus bus;
     testing::TempDir home;
@@ -325,12 +351,26 @@ protected:
 TEST_F(PageWindowTest, FirstStartGoesThroughSetUpToTheMainLayoutAndTheNextStartStraightThere) {
     testing::FakeTrayHost tray(bus.address());
 
-    // Set-up does not find the game, the player browses to it, set-up is ready,
-    // then the welcome and the tour.
+    const std::string artifacts = VELMORA_E2E_ARTIFACTS;
+    std::filesystem::create_directories(artifacts);
+    // Set-up does not find the game, the player browses to it; there is no
+    // add-on yet: set-up installs it, the player plays, checks again, and
+    // set-up is ready; then the welcome and the tour.
+    onAddonStep = [&] {
+        EXPECT_FALSE(std::filesystem::exists(installedAddon()));
+        shootInBothThemes("return true;", artifacts + "/window-addon-step");
+        auto installed = script(kInstallAddon);
+        EXPECT_EQ(installed.value("installed", false), true) << installed.dump();
+        shootInBothThemes("return true;", artifacts + "/window-addon-installed");
+        EXPECT_TRUE(std::filesystem::is_regular_file(installedAddon() / "VelmoraCompanion.toc"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(installedAddon() / "Core.lua"));
+        playTheGame();
+    };
     auto first = startToMainLayout();
     ASSERT_EQ(first.toMain.value("main", false), true) << first.toMain.dump() << "\n" << probe->errors();
     EXPECT_EQ(first.toMain.value("browsed", false), true) << first.toMain.dump();
-    EXPECT_EQ(first.toMain["pressed"], json::parse(R"(["Launch Velmora", "Get Started"])")) << first.toMain.dump();
+    EXPECT_EQ(first.toMain["pressed"], json::parse(R"(["Check Again", "Launch Velmora", "Get Started"])"))
+        << first.toMain.dump();
     std::printf("[page-window] first start: page loaded after %.0f ms, main layout painted after %.0f ms "
                 "(set-up with the folder chooser, welcome: %s)\n",
                 first.pageLoadedMs, first.mainPaintedMs, first.toMain["pressed"].dump().c_str());
@@ -342,8 +382,7 @@ TEST_F(PageWindowTest, FirstStartGoesThroughSetUpToTheMainLayoutAndTheNextStartS
     EXPECT_EQ(main.value("headerNamesCharacter", false), true) << main.dump();
     std::this_thread::sleep_for(2s);
     reportMemory("first_start");
-    const std::string artifacts = VELMORA_E2E_ARTIFACTS;
-    std::filesystem::create_directories(artifacts);
+    EXPECT_EQ(script(kAddonBannerShown), false) << "the add-on the set-up installed is current";
     EXPECT_EQ(command("shot " + artifacts + "/window-main-layout.png").value("ok", false), true);
     shootInBothThemes(kOpenBackups, artifacts + "/window-backups");
     shootInBothThemes(kOpenSettings, artifacts + "/window-settings");
