@@ -22,14 +22,13 @@ CloudOperations::~CloudOperations() { stopAuthServer(); }
 
 std::string CloudOperations::authCallbackAddress() const { return cloud::authCallbackAddress(authCallbackPort()); }
 
-std::string CloudOperations::authCallbackAddressLocked() const {
-    return cloud::authCallbackAddress(authServer_ && authServer_->serving() ? authServer_->port()
-                                                                             : core_.config().authCallbackPort);
+uint16_t CloudOperations::authCallbackPortLocked() const {
+    return authServer_ && authServer_->serving() ? authServer_->port() : core_.config().authCallbackPort;
 }
 
 uint16_t CloudOperations::authCallbackPort() const {
     std::lock_guard lock(authMu_);
-    return authServer_ && authServer_->serving() ? authServer_->port() : core_.config().authCallbackPort;
+    return authCallbackPortLocked();
 }
 
 void CloudOperations::setURLOpener(URLOpener opener) {
@@ -88,7 +87,7 @@ Status CloudOperations::OpenAuthURL(const std::string& url) {
     {
         std::lock_guard lock(authMu_);
         opener = urlOpener_;
-        if (cloud::isSignInURL(url, authCallbackAddressLocked())) {
+        if (cloud::isSignInURL(url, cloud::authCallbackAddress(authCallbackPortLocked()))) {
             // Without the listener the token would go to whoever holds the port.
             if (!authServer_ || !authServer_->serving()) {
                 return fail(fmt::format("cannot sign in: Velmora could not listen for the sign-in's answer on {}:{} "

@@ -86,8 +86,8 @@ public:
                                                   const std::string& dataType, int64_t sourceID);
 
 private:
-    // authCallbackAddress with authMu_ held.
-    std::string authCallbackAddressLocked() const;
+    // authCallbackPort with authMu_ held.
+    uint16_t authCallbackPortLocked() const;
     AppCore& core_;
     AccountOperations& account_;
 
