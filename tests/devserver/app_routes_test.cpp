@@ -78,6 +78,33 @@ TEST_F(AppRoutesTest, GamePathRoutesIgnoreARefusedPath) {
     app.shutdown();
 }
 
+TEST_F(AppRoutesTest, AddonRoutesReportAndInstallTheAddon) {
+    auto client = server.client();
+    auto refused = client.Post("/api/install-addon", "", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(refused->body, "no game folder chosen: choose your WoW folder first\n");
+
+    auto game = home.path() / "wow";
+    std::filesystem::create_directories(game / "WTF" / "Account");
+    ASSERT_TRUE(app.account().SetWoWPath(game.string()));
+    EXPECT_EQ(bodyOf(client.Get("/api/addon-status"))["installed"], false);
+    auto installed = client.Post("/api/install-addon", "", "application/json");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->status, 200);
+    const auto version = bodyOf(installed)["version"];
+    EXPECT_TRUE(version.is_string() && !version.get<std::string>().empty()) << installed->body;
+    const auto status = bodyOf(client.Get("/api/addon-status"));
+    EXPECT_EQ(status, (nlohmann::json{{"installed", true},
+                                      {"installedVersion", version},
+                                      {"bundledVersion", version},
+                                      {"updateAvailable", false}}));
+    EXPECT_TRUE(std::filesystem::exists(game / "Interface/AddOns/VelmoraCompanion/VelmoraCompanion.toc"));
+    // Changing files is a POST only: a link or an image on a page cannot do it.
+    EXPECT_EQ(client.Get("/api/install-addon")->status, 405);
+    app.shutdown();
+}
+
 TEST_F(AppRoutesTest, AccountRoutesAnswerTheLoadError) {
     auto client = server.client();
     auto account = client.Get("/api/account-data");

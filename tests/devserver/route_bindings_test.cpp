@@ -46,9 +46,9 @@ const std::set<std::string, std::less<>> notServed = {
     // the machine; a web page does not get to ask for that.
     "InstallGeminiCLI",
     "AuthGeminiCLI",
-    // Not mirrored; the page shows its empty answer (the add-on counts as
-    // installed, so no banner claims it is missing).
+    // The page reads it from /api/addon-status.
     "IsAddonInstalled",
+    // Not mirrored; the page shows its empty answer.
     "HasAnyLLMAvailable",
     "CheckLLMProviderHealth",
     "GetCrowdPricesForRealm",
