@@ -6,7 +6,8 @@ import { IconButton } from "@/components/Button";
 import { VersionLabel } from "@/features/update/VersionLabel";
 import { tabs } from "./tabs";
 import { TAB_ICONS } from "./tabIcons";
-import { DISCORD_URL, KOFI_URL, openExternal } from "./links";
+import { openExternal } from "@/lib/openExternal";
+import { DISCORD_URL, KOFI_URL } from "./links";
 import { SIDEBAR_WIDTH, readSidebarCollapsed, storeSidebarCollapsed } from "./sidebarState";
 
 interface HoverLabel {

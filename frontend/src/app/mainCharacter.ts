@@ -1,19 +1,11 @@
 import type { AccountData, Character } from "@/bridge";
+import { titleCase } from "@/lib/format";
 
 /** The chosen main character when it is among the characters, else the first one. */
 export function mainCharacterOf(account: AccountData | null, mainKey: string | null): Character | null {
   const characters = account?.characters ?? {};
   if (mainKey && characters[mainKey]) return characters[mainKey];
   return Object.values(characters)[0] ?? null;
-}
-
-function titleCase(text: string): string {
-  return text
-    .toLowerCase()
-    .split(/[\s_]+/)
-    .filter(Boolean)
-    .map((word) => word.charAt(0).toUpperCase() + word.slice(1))
-    .join(" ");
 }
 
 /** "Protection Warrior", "Warrior" or "Unknown". */

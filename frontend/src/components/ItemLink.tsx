@@ -1,11 +1,6 @@
 import type { MouseEvent, ReactNode } from "react";
-import { call } from "@/bridge";
+import { openExternal } from "@/lib/openExternal";
 import { wowheadData, wowheadItemURL } from "@/lib/wowhead";
-
-/** Opens an address in the player's browser (the window never navigates away from the page). */
-export function openExternal(url: string): void {
-  call("OpenAuthURL", url).catch(() => window.open(url, "_blank", "noopener,noreferrer"));
-}
 
 interface ItemLinkProps {
   itemId: number;
@@ -27,7 +22,7 @@ export function ItemLink({ itemId, children, className = "", title }: ItemLinkPr
       className={`hover:underline ${className}`}
       onClick={(e: MouseEvent) => {
         e.preventDefault();
-        openExternal(url);
+        void openExternal(url);
       }}
     >
       {children}
@@ -46,7 +41,7 @@ export function ExternalLink({ href, children, className = "", title }: { href: 
       className={className}
       onClick={(e: MouseEvent) => {
         e.preventDefault();
-        openExternal(href);
+        void openExternal(href);
       }}
     >
       {children}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatCooldownRemaining, formatGold, formatGoldSilver, formatMoneyCompact, formatRelativeTime } from "./format";
+import { formatCooldownRemaining, formatGold, formatGoldSilver, formatMoneyCompact, formatRelativeTime, titleCase } from "./format";
 import { classColor } from "./classColors";
 
 describe("money", () => {
@@ -53,4 +53,16 @@ describe("class colours", () => {
     ["Death Knight", undefined],
     [undefined, undefined],
   ])("%s → %s", (cls, color) => expect(classColor(cls)).toBe(color));
+});
+
+describe("title case", () => {
+  it.each([
+    ["WARRIOR", "Warrior"],
+    ["paladin", "Paladin"],
+    ["beast_mastery", "Beast Mastery"],
+    ["  death   knight ", "Death Knight"],
+    ["", ""],
+  ])("%s reads %s", (text, expected) => {
+    expect(titleCase(text)).toBe(expected);
+  });
 });

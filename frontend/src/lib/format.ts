@@ -63,3 +63,13 @@ export function formatCooldownRemaining(seconds: number): string {
   const minutes = Math.floor((seconds % 3600) / 60);
   return hours > 0 ? `${hours}h ${minutes}m` : `${minutes}m`;
 }
+
+/** "WARRIOR", "warrior" or "beast_mastery" → "Warrior", "Beast Mastery": words split at blanks and underscores. */
+export function titleCase(text: string): string {
+  return text
+    .toLowerCase()
+    .split(/[\s_]+/)
+    .filter(Boolean)
+    .map((word) => word.charAt(0).toUpperCase() + word.slice(1))
+    .join(" ");
+}

@@ -5,7 +5,7 @@ import { linkItemNames } from "@/features/gear";
 import { wowheadData, wowheadItemURL } from "@/lib/wowhead";
 import { classifyAnswerLink } from "./answerLinks";
 import { openItemDetail, searchItemBrowser } from "./itemLinkActions";
-import { openInBrowser } from "./openInBrowser";
+import { openExternal } from "@/lib/openExternal";
 import { scheduleWowheadRefresh } from "./wowheadLinks";
 
 export interface MarkdownAnswerProps {
@@ -138,7 +138,7 @@ function renderLink(
           className="text-accent underline underline-offset-2"
           onClick={(e: MouseEvent) => {
             e.preventDefault();
-            openInBrowser(link.url);
+            void openExternal(link.url);
           }}
         >
           {children}

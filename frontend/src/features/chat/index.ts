@@ -12,4 +12,3 @@ export {
 } from "./ProviderNotes";
 export { useProviderRefresh, PROVIDER_REFRESH_MS } from "./useProviderRefresh";
 export { openItemDetail, searchItemBrowser } from "./itemLinkActions";
-export { openInBrowser } from "./openInBrowser";

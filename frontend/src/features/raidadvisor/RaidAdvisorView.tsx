@@ -25,6 +25,7 @@ import {
   type Metric,
   type ZoneSort,
 } from "./raid";
+import { titleCase } from "@/lib/format";
 import { useRaidChat } from "./useRaidChat";
 import { encounterDetail, encounterParses, groupByZone, zoneIndex, type EncounterParse, type Kill } from "./wcl";
 
@@ -40,10 +41,6 @@ interface Subject {
 
 const CHAT_WIDTH = 320;
 const SUGGESTIONS = ["Improve DPS", "Best rotation", "Gear upgrades", "Compare to top"] as const;
-
-function titleCase(text: string): string {
-  return text.toLowerCase().replace(/(^|[\s_])(\w)/g, (_m, gap: string, c: string) => (gap === "_" ? " " : gap) + c.toUpperCase());
-}
 
 export default function RaidAdvisorView() {
   const health = useQuery(queries.wclHealth());

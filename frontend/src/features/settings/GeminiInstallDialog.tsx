@@ -4,7 +4,7 @@ import { call, errorText } from "@/bridge";
 import { Button } from "@/components/Button";
 import { Dialog } from "@/components/Dialog";
 import { Spinner } from "@/components/Spinner";
-import { openInBrowser } from "@/features/chat";
+import { openExternal } from "@/lib/openExternal";
 import { useSettingsStore } from "@/state/settingsStore";
 
 export const NODE_DOWNLOAD_URL = "https://nodejs.org/en/download";
@@ -132,7 +132,7 @@ export function GeminiInstallDialog({ open, onClose }: GeminiInstallDialogProps)
                 className="text-accent underline underline-offset-2"
                 onClick={(e) => {
                   e.preventDefault();
-                  openInBrowser(NODE_DOWNLOAD_URL);
+                  void openExternal(NODE_DOWNLOAD_URL);
                 }}
               >
                 Download Node.js

@@ -8,6 +8,7 @@ import { classColor } from "@/lib/classColors";
 import { useAppStore } from "@/state/appStore";
 import { useOnboardingStore } from "@/state/onboardingStore";
 import { DEFAULT_RAG_URL, PROVIDER_BADGES, useSettingsStore } from "@/state/settingsStore";
+import { titleCase } from "@/lib/format";
 import { GeminiInstallDialog } from "./GeminiInstallDialog";
 
 /** The settings dialog, shown while the settings state says it is open. */
@@ -120,10 +121,6 @@ function InlineError({ text }: { text: string | null }) {
       {text}
     </p>
   );
-}
-
-function titleCase(word: string): string {
-  return word ? word.charAt(0).toUpperCase() + word.slice(1).toLowerCase() : word;
 }
 
 const colorOf = (character: Character) => classColor(character.class);

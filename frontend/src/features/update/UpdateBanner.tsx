@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { ArrowDownToLine, CircleCheck, CircleX, FileText, X } from "lucide-react";
 import { bridge, call, errorText } from "@/bridge";
 import type { UpdateInfo, UpdateProgress } from "@/bridge";
-import { openExternal } from "@/app/links";
+import { openExternal } from "@/lib/openExternal";
 import { Button, IconButton } from "@/components/Button";
 import { Spinner } from "@/components/Spinner";
 
