@@ -1,34 +1,21 @@
 import { useCallback, useEffect, useState } from "react";
 import { CircleCheck, Download, TriangleAlert, X } from "lucide-react";
-import { call } from "@/bridge";
-import type { AddonStatus } from "@/bridge";
 import { Button, IconButton } from "@/components/Button";
 import { Spinner } from "@/components/Spinner";
-import { addonNotice, RELOAD_HINT, useAddonInstall } from "@/features/addon";
+import { addonNotice, RELOAD_HINT, useAddonInstall, useAddonStatus } from "@/features/addon";
 
 const CONFIRMATION_MS = 8000;
 
 /** Shown when the game folder lacks the companion addon, or holds an older one than this Velmora carries. */
 export function AddonBanner() {
-  const [status, setStatus] = useState<AddonStatus | null>(null);
+  const { status, refresh } = useAddonStatus();
   const [dismissed, setDismissed] = useState(false);
   const [confirming, setConfirming] = useState(false);
 
-  const check = useCallback(() => {
-    let live = true;
-    call("GetAddonStatus")
-      .then((answer) => live && setStatus(answer))
-      .catch((e) => console.warn("could not tell whether the addon is installed", e));
-    return () => {
-      live = false;
-    };
-  }, []);
-  useEffect(check, [check]);
-
   const onInstalled = useCallback(() => {
     setConfirming(true);
-    check();
-  }, [check]);
+    refresh();
+  }, [refresh]);
   const { state, install } = useAddonInstall(onInstalled);
 
   useEffect(() => {

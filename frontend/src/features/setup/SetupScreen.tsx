@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { CircleCheck, Download, FolderOpen, HardDrive, Rocket, RotateCw, User } from "lucide-react";
 import { call, errorText } from "@/bridge";
-import type { AddonStatus, WoWInstallation } from "@/bridge";
+import type { WoWInstallation } from "@/bridge";
 import { hasCharacters, useAppStore } from "@/state/appStore";
 import { Button } from "@/components/Button";
 import { Spinner } from "@/components/Spinner";
 import { ScreenFrame } from "@/components/ScreenFrame";
-import { RELOAD_HINT, useAddonInstall } from "@/features/addon";
+import { RELOAD_HINT, useAddonInstall, useAddonStatus } from "@/features/addon";
 import { StepIndicator } from "./StepIndicator";
 import { counted, folderName, installationSummary, preferredInstallation } from "./setupText";
 
@@ -256,17 +256,8 @@ export function SetupScreen() {
 
 /** The first step of the add-on set-up: Velmora puts its add-on into the chosen game folder. */
 function InstallAddonStep() {
-  const [status, setStatus] = useState<AddonStatus | null>(null);
+  const { status } = useAddonStatus();
   const { state, install } = useAddonInstall();
-  useEffect(() => {
-    let live = true;
-    call("GetAddonStatus")
-      .then((answer) => live && setStatus(answer))
-      .catch((e) => console.warn("could not tell whether the addon is installed", e));
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const current = status?.installed === true && !status.updateAvailable;
   if (state.phase === "installed" || (current && state.phase === "idle")) {
