@@ -180,22 +180,6 @@ bool isSignInURL(std::string_view url, std::string_view callbackAddress) {
     return firstQueryValue(url, "redirect") == callbackAddress;
 }
 
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&#39;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&#34;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string successPage() {
     return page("Authentication Successful",
                 "<h1 style=\"color: #22c55e;\">\u2713 Authentication Successful</h1>\n"

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "cloud/callback_server.hpp"
+#include "core/text.hpp"
 #include "core/result.hpp"
 
 namespace velmora::store {
@@ -80,7 +81,7 @@ std::string firstQueryValue(std::string_view url, std::string_view key);
 bool isSignInURL(std::string_view url, std::string_view callbackAddress);
 
 // & ' < > " as entities.
-std::string htmlEscape(std::string_view text);
+using text::htmlEscape;
 std::string successPage();
 std::string failurePage(std::string_view message);
 

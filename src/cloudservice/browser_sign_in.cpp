@@ -51,10 +51,7 @@ std::string cookieHeader(const Config& config, std::string_view value, int64_t m
 }
 
 std::string normalEmail(std::string_view email) {
-    std::string out(text::trim(email));
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+    return text::asciiLower(text::trim(email));
 }
 
 bool plausibleEmail(std::string_view email) {

@@ -11,6 +11,7 @@
 #include "cloudservice/service.hpp"
 #include "cloudservice/web.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "net/haltable_server.hpp"
 #include "platform/listening_socket.hpp"
 
@@ -22,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 // When the request on this thread began; the library serves one request per
 // thread at a time.
 thread_local Clock::time_point requestStart{};
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The raw path only, so no query value (a code, a device) reaches the log;
 // anything unprintable is shown as '?'.
@@ -110,7 +106,7 @@ struct HttpServer::Impl {
         request.segments = pathSegments(request.path);
         if (const auto q = req.target.find('?'); q != std::string::npos)
             request.query = req.target.substr(q + 1);
-        for (const auto& [name, value] : req.headers) request.headers.emplace(lower(name), value);
+        for (const auto& [name, value] : req.headers) request.headers.emplace(text::asciiLower(name), value);
         request.body = req.body;
         request.clientAddress = clientAddress(req, config.trustForwardedFor);
 

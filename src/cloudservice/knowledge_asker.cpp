@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cloudservice/knowledge_corpus.hpp"
+#include "core/text.hpp"
 
 namespace velmora::cloudservice {
 
@@ -29,11 +30,6 @@ int64_t numberOf(const json& object, const char* key) {
     return it->is_number_integer() ? it->get<int64_t>() : static_cast<int64_t>(it->get<double>());
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::vector<std::string> professionsOf(const json& character) {
     std::vector<std::string> out;
     auto it = character.find("professions");
@@ -41,7 +37,7 @@ std::vector<std::string> professionsOf(const json& character) {
     for (const auto& [name, skill] : it->items()) {
         if (name.empty() || name.size() > kMaxText) continue;
         (void)skill;
-        out.push_back(lower(name));
+        out.push_back(text::asciiLower(name));
     }
     return out;
 }
@@ -95,8 +91,8 @@ std::optional<Asker> readAsker(const json& userContext) {
     asker.characters = std::min(seen, kMaxCharacters);
     asker.name = textOf(*main, "name");
     asker.realm = textOf(*main, "realm");
-    asker.faction = lower(textOf(*main, "faction"));
-    asker.className = lower(textOf(*main, "class"));
+    asker.faction = text::asciiLower(textOf(*main, "faction"));
+    asker.className = text::asciiLower(textOf(*main, "class"));
     asker.level = static_cast<int>(std::clamp<int64_t>(numberOf(*main, "level"), 0, 255));
     asker.spec = specKey(asker.className, treeOf(*main));
     asker.professions = professionsOf(*main);

@@ -88,15 +88,7 @@ std::string slotLabel(std::string_view slot) {
     for (const auto& [key, label] : kSlots) {
         if (key == slot) return std::string(label);
     }
-    std::string out(slot);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+    return text::asciiLower(slot);
 }
 
 // The words of a tags comment: key=value, values joined with '_' for spaces.
@@ -114,15 +106,15 @@ void applyTags(std::string_view tags, Passage& p) {
         std::string value = word.substr(eq + 1);
         std::replace(value.begin(), value.end(), '_', ' ');
         if (key == "topic") {
-            p.topics.push_back(lower(value));
+            p.topics.push_back(text::asciiLower(value));
         } else if (key == "profession") {
-            p.profession = lower(value);
+            p.profession = text::asciiLower(value);
         } else if (key == "class") {
-            p.className = lower(value);
+            p.className = text::asciiLower(value);
         } else if (key == "spec") {
-            p.spec = lower(value);
+            p.spec = text::asciiLower(value);
         } else if (key == "faction") {
-            p.faction = lower(value);
+            p.faction = text::asciiLower(value);
         } else if (key == "phase") {
             p.phase = std::atoi(value.c_str());
         } else if (key == "keywords") {
@@ -158,10 +150,10 @@ std::string specLabel(std::string_view specKey) {
 }
 
 std::string specKey(std::string_view className, std::string_view treeName) {
-    const std::string prefix = lower(text::trim(className)) + "-";
-    const std::string tree = lower(text::trim(treeName));
+    const std::string prefix = text::asciiLower(text::trim(className)) + "-";
+    const std::string tree = text::asciiLower(text::trim(treeName));
     for (const auto& s : kSpecs) {
-        if (s.key.starts_with(prefix) && (lower(s.tree) == tree || s.key.substr(prefix.size()) == tree))
+        if (s.key.starts_with(prefix) && (text::asciiLower(s.tree) == tree || s.key.substr(prefix.size()) == tree))
             return std::string(s.key);
     }
     return {};
@@ -237,7 +229,7 @@ Result<std::vector<Passage>> dataPassages(std::string_view bisJson, std::string_
             p.className = className;
             p.spec = std::string(spec.key);
             p.phase = phase.number;
-            p.keywords = fmt::format("bis best in slot gear list {} phase{} p{}{}", lower(spec.tree), phase.number,
+            p.keywords = fmt::format("bis best in slot gear list {} phase{} p{}{}", text::asciiLower(spec.tree), phase.number,
                                      phase.number, phase.number == 0 ? " preraid pre-raid prebis" : "");
             std::string body = fmt::format("Best-in-slot gear for {} in {} ({}), best first per slot:\n",
                                            spec.label, phase.label, phase.content);
@@ -368,8 +360,8 @@ Result<std::vector<Passage>> dataPassages(std::string_view bisJson, std::string_
                 p.topics = {"raid", "gear"};
                 p.phase = phase;
                 p.keywords = fmt::format("ready readiness raid stats cap caps benchmark phase{} {}", phase,
-                                         lower(roleName));
-                std::string body = fmt::format("What a {} should reach before {} (Phase {}):\n", lower(roleName),
+                                         text::asciiLower(roleName));
+                std::string body = fmt::format("What a {} should reach before {} (Phase {}):\n", text::asciiLower(roleName),
                                                raids, phase);
                 for (const char* group : {"hardCaps", "benchmarks"}) {
                     auto list = role.find(group);

@@ -137,9 +137,7 @@ Checked<std::string> checkRealm(std::string_view realm) {
 }
 
 Checked<std::string> checkFaction(std::string_view faction) {
-    std::string lower(text::trim(faction));
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = text::asciiLower(text::trim(faction));
     if (lower == "alliance") return std::string("Alliance");
     if (lower == "horde") return std::string("Horde");
     if (lower == "neutral") return std::string("Neutral");

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text.hpp"
+
 namespace velmora::cloudservice {
 
 using nlohmann::json;
@@ -36,16 +38,11 @@ constexpr const char* kNotConfigured = "Warcraft Logs is not configured on this 
 
 // --- what the program may ask for -------------------------------------------
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool asciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool asciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 std::optional<std::string> checkRegion(const std::string& text) {
-    const std::string region = lowerAscii(text);
+    const std::string region = text::asciiLower(text);
     for (const char* known : kRegions)
         if (region == known) return region;
     return std::nullopt;
@@ -54,7 +51,7 @@ std::optional<std::string> checkRegion(const std::string& text) {
 // Realm slugs: lower-case letters (any script), digits, hyphens, apostrophes.
 std::optional<std::string> checkRealmSlug(const std::string& text) {
     if (text.empty() || text.size() > 64) return std::nullopt;
-    std::string slug = lowerAscii(text);
+    std::string slug = text::asciiLower(text);
     for (unsigned char c : slug) {
         if (!(asciiLetter(c) || asciiDigit(c) || c == '-' || c == '\'' || c >= 0x80)) return std::nullopt;
     }
@@ -94,17 +91,17 @@ std::optional<int64_t> checkNumber(const std::string& text, int64_t least, int64
 constexpr int64_t kMostID = 2147483647;
 
 std::optional<std::string> checkMetric(const std::string& text) {
-    const std::string metric = lowerAscii(text.empty() ? "dps" : text);
+    const std::string metric = text::asciiLower(text.empty() ? "dps" : text);
     for (const char* known : kMetrics)
         if (metric == known) return metric;
     return std::nullopt;
 }
 
 std::optional<std::string> checkDataType(const std::string& text) {
-    const std::string wanted = lowerAscii(text.empty() ? "DamageDone" : text);
+    const std::string wanted = text::asciiLower(text.empty() ? "DamageDone" : text);
     if (wanted == "healingdone") return "Healing";
     for (const char* known : kDataTypes)
-        if (wanted == lowerAscii(known)) return known;
+        if (wanted == text::asciiLower(known)) return known;
     return std::nullopt;
 }
 
@@ -387,7 +384,7 @@ json characterVariables(const CharacterKey& c) {
 
 // Cache keys name characters case-blind: Warcraft Logs does.
 std::string characterCacheKey(const CharacterKey& c) {
-    return c.region + "/" + c.realm + "/" + lowerAscii(c.name);
+    return c.region + "/" + c.realm + "/" + text::asciiLower(c.name);
 }
 
 Checked<json> characterOf(const Checked<json>& data) {
@@ -516,7 +513,7 @@ Reply WclProxy::worldRankings(const std::string& idText, const Query& query) {
     if (!specName) return Reply::error(400, "invalid specName");
 
     const std::string cacheKey =
-        fmt::format("rankings/{}/{}/{}/{}/{}", *id, *metric, *page, lowerAscii(*className), lowerAscii(*specName));
+        fmt::format("rankings/{}/{}/{}/{}/{}", *id, *metric, *page, text::asciiLower(*className), text::asciiLower(*specName));
     return cached(cacheKey, [&]() -> Checked<Built> {
         json variables{{"encounter", *id},
                        {"metric", *metric},
@@ -557,7 +554,7 @@ Reply WclProxy::fight(const std::string& codeText, const std::string& idText, co
     }
 
     const std::string cacheKey =
-        fmt::format("fight/{}/{}/{}/{}/{}/{}", *code, *id, what, lowerAscii(player), dataType, source);
+        fmt::format("fight/{}/{}/{}/{}/{}/{}", *code, *id, what, text::asciiLower(player), dataType, source);
     return cached(cacheKey, [&]() -> Checked<Built> {
         json variables{{"code", *code}, {"fight", json::array({*id})}};
         if (what != "summary") {
@@ -592,7 +589,7 @@ Reply WclProxy::fight(const std::string& codeText, const std::string& idText, co
             out["playerName"] = player;
             for (const json& actor : member(member(report, "masterData"), "actors")) {
                 const json& name = member(actor, "name");
-                if (name.is_string() && lowerAscii(name.get<std::string>()) == lowerAscii(player)) {
+                if (name.is_string() && text::asciiLower(name.get<std::string>()) == text::asciiLower(player)) {
                     putIfSet(out, "playerID", actor, "id");
                     out["playerName"] = name;
                     break;

@@ -7,6 +7,7 @@
 
 #include "cloudservice/crypto.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "net/http_client.hpp"
 
 namespace velmora::cloudservice {
@@ -34,14 +35,9 @@ std::string shortText(std::string_view text) {
     return out;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // What a GraphQL error says, as the status to answer.
 Refusal graphqlRefusal(const std::string& message) {
-    const std::string l = lower(message);
+    const std::string l = text::asciiLower(message);
     for (const char* marker : {"does not exist", "not found", "could not find", "no such", "invalid report",
                                "unknown report", "invalid encounter", "invalid zone"}) {
         if (l.find(marker) != std::string::npos) return Refusal{404, "Warcraft Logs: " + shortText(message)};

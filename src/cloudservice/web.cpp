@@ -40,21 +40,6 @@ std::string percentDecode(std::string_view text, bool plusIsSpace) {
     return out;
 }
 
-std::string percentEncode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += fmt::format("%{:02X}", c);
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> pathSegments(std::string_view path) {
     std::vector<std::string> out;
     while (!path.empty()) {
@@ -97,33 +82,6 @@ std::optional<std::string> cookie(std::string_view header, std::string_view name
             return std::string(trimSpaces(pair.substr(equals + 1)));
     }
     return std::nullopt;
-}
-
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&#34;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
 }
 
 std::string isoTime(int64_t unixSeconds) {

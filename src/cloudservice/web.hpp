@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
+#include "net/http_client.hpp"
+
 namespace velmora::cloudservice {
 
 struct Request {
@@ -29,7 +32,7 @@ struct Request {
 // escape stays as it is.
 std::string percentDecode(std::string_view text, bool plusIsSpace);
 // Every byte but letters, digits and - . _ ~ as %XX.
-std::string percentEncode(std::string_view text);
+inline std::string percentEncode(std::string_view text) { return net::percentEncode(text, {}); }
 
 // The path's segments, decoded one by one, so an encoded slash stays inside
 // its segment.
@@ -42,7 +45,7 @@ std::map<std::string, std::string> formFields(std::string_view text);
 std::optional<std::string> cookie(std::string_view header, std::string_view name);
 
 // & ' < > " as entities.
-std::string htmlEscape(std::string_view text);
+using text::htmlEscape;
 
 // Unix seconds as "2024-05-01T12:00:00Z"; "" for 0.
 std::string isoTime(int64_t unixSeconds);

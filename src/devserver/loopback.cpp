@@ -15,12 +15,6 @@ bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
 // Dotted-quad IPv4 whose first byte is 127.
 bool isLoopbackIPv4(std::string_view host) {
     int parts = 0;
@@ -41,7 +35,7 @@ bool isLoopbackIPv4(std::string_view host) {
 }
 
 bool isLoopbackName(std::string_view host) {
-    return equalsIgnoringCase(host, "localhost") || isLoopbackIPv4(host) || host == "[::1]" || host == "::1";
+    return text::equalsIgnoringCase(host, "localhost") || isLoopbackIPv4(host) || host == "[::1]" || host == "::1";
 }
 
 // Splits "host[:port]" (IPv6 literals in brackets); false when the port is not a number.
@@ -76,7 +70,7 @@ Result<ListenAddress> parseListenAddress(std::string_view address) {
     std::from_chars(port.data(), port.data() + port.size(), number);
     if (number > 65535) return invalid();
 
-    if (host.empty() || equalsIgnoringCase(host, "localhost")) return ListenAddress{"127.0.0.1", number};
+    if (host.empty() || text::equalsIgnoringCase(host, "localhost")) return ListenAddress{"127.0.0.1", number};
     if (host == "[::1]" || host == "::1") return ListenAddress{"::1", number};
     if (isLoopbackIPv4(host)) return ListenAddress{std::string(host), number};
     return fail(fmt::format("refusing to listen on {}: only loopback addresses are served", text::quote(address)));
@@ -96,7 +90,7 @@ bool isLoopbackOrigin(std::string_view origin) {
     std::string_view host;
     std::string_view port;
     if (!splitHostPort(origin, host, port)) return false;
-    return equalsIgnoringCase(host, "localhost") || host == "127.0.0.1";
+    return text::equalsIgnoringCase(host, "localhost") || host == "127.0.0.1";
 }
 
 }  // namespace velmora::devserver

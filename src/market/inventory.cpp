@@ -16,12 +16,6 @@ using model::saturatingMultiply;
 
 namespace {
 
-std::string lowerCase(std::string_view value) {
-    std::string out(value);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // Calls visit(inBank, location, slot, item) for every bag item, then every
 // bank item; equipped items are not stored items.
 template <typename Visit>
@@ -37,11 +31,11 @@ void forEachStoredItem(const model::Character& character, Visit&& visit) {
 }  // namespace
 
 std::vector<InventorySearchResult> searchInventory(const model::AccountData& account, std::string_view query) {
-    const std::string needle(text::trim(lowerCase(query)));
+    const std::string needle(text::trim(text::asciiLower(query)));
     std::vector<InventorySearchResult> results;
     for (const auto& [key, character] : account.Characters) {
         forEachStoredItem(*character, [&](bool, std::string location, int64_t slot, const model::BagItem& item) {
-            if (!needle.empty() && lowerCase(item.Name).find(needle) == std::string::npos) return;
+            if (!needle.empty() && text::asciiLower(item.Name).find(needle) == std::string::npos) return;
             results.push_back({key, std::move(location), slot, item});
         });
     }

@@ -28,12 +28,6 @@ struct SlistDeleter {
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // State shared with curl's callbacks for one transfer.
 struct Transfer {
     const Request* request = nullptr;
@@ -58,7 +52,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
     Header header{std::string(text::trim(line.substr(0, colon))), std::string(text::trim(line.substr(colon + 1)))};
-    if (equalsIgnoreCase(header.name, "Content-Length")) {
+    if (text::equalsIgnoringCase(header.name, "Content-Length")) {
         int64_t value = -1;
         const auto& v = header.value;
         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
@@ -180,7 +174,7 @@ std::string encode(std::string_view value, std::string_view alsoKept, bool space
 
 std::string Response::header(std::string_view name) const {
     for (const auto& h : headers) {
-        if (equalsIgnoreCase(h.name, name)) return h.value;
+        if (text::equalsIgnoringCase(h.name, name)) return h.value;
     }
     return {};
 }

@@ -26,9 +26,7 @@ std::string schemeOf(std::string_view url) {
     for (char c : scheme) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
     }
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme;
+    return text::asciiLower(scheme);
 }
 
 // xdg-open as a direct child (no shell). It may wait for the browser to end,

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/text.hpp"
 #include "platform/game_processes.hpp"
 
 namespace velmora::platform {
@@ -11,10 +12,7 @@ namespace {
 std::string lowerBaseName(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-    std::string name(path);
-    std::ranges::transform(name, name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
+    return text::asciiLower(path);
 }
 
 // wow[classic][one letter][-64].exe: the retail, classic, test and beta clients.
