@@ -28,7 +28,10 @@ Status makeFolders(const std::filesystem::path& folder) {
 // shared-memory file, which take the database's mode, are born private too;
 // files of an older version get their mode fixed.
 Status keepDatabaseToOwner(const std::filesystem::path& folder, const std::filesystem::path& file) {
-    if (auto created = platform::createFileDurably(file, "", {.mode = 0600}); !created) return fail(created.error());
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
+        if (auto created = platform::createFileDurably(file, "", {.mode = 0600}); !created) return fail(created.error());
+    }
     for (const auto& path : {folder, file, std::filesystem::path(file.string() + "-wal"),
                              std::filesystem::path(file.string() + "-shm")}) {
         if (auto kept = platform::keepToOwner(path); !kept) return kept;
