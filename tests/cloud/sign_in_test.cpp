@@ -236,7 +236,10 @@ TEST_F(CallbackTest, ACallbackThatDoesNotAnswerOurSignInChangesNothing) {
     expectRefused("?token=attacker");
     expectRefused("?token=attacker&state=");
     expectRefused("?token=attacker&state=0123456789abcdef");
-    expectRefused("?token=attacker" + state.substr(0, state.size() - 1) + "0");
+    // The right state but for its last character (whatever that is).
+    std::string nearly = state;
+    nearly.back() = nearly.back() == '0' ? '1' : '0';
+    expectRefused("?token=attacker" + nearly);
     expectRefused("?error=forged&state=nope");
     EXPECT_TRUE(pending.pending()) << "a forged callback does not end the player's own sign-in";
 
