@@ -143,6 +143,21 @@ void AdvisorOperations::logQuery(const std::string& question, const std::string&
     });
 }
 
+Result<advisor::ChatResponse> AdvisorOperations::SendChatTurn(const std::string& sessionID,
+                                                              const std::string& question,
+                                                              const std::vector<advisor::ChatMessage>& history,
+                                                              const std::string& advisorType) {
+    if (sessionID.empty()) return fail("no chat session given");
+    if (auto saved = SaveChatMessage(sessionID, "user", question, ""); !saved)
+        return failWrapped("cannot save the question", saved.error());
+    auto answer = SendChatMessage(question, history, advisorType, sessionID);
+    if (!answer) return answer;
+    if (auto saved = SaveChatMessage(sessionID, "assistant", answer->Response, answer->Provider); !saved)
+        log::info("Warning: the answer could not be saved in chat session {}: {}", sessionID,
+                  saved.error().message());
+    return answer;
+}
+
 Result<std::string> AdvisorOperations::CreateChatSession(const std::string& title) {
     auto database = core_.db();
     if (!database) return fail(store::kNotInitialized);

@@ -52,6 +52,11 @@ public:
     Result<advisor::ChatResponse> SendChatMessage(const std::string& question,
                                                   const std::vector<advisor::ChatMessage>& history,
                                                   const std::string& advisorType, const std::string& conversationID);
+    // One turn of a stored conversation: the question is saved in `sessionID`
+    // before it is asked (so a failed answer keeps it), then the answer.
+    Result<advisor::ChatResponse> SendChatTurn(const std::string& sessionID, const std::string& question,
+                                               const std::vector<advisor::ChatMessage>& history,
+                                               const std::string& advisorType);
     Result<std::string> CreateChatSession(const std::string& title);
     Status UpdateChatSessionTitle(const std::string& sessionID, const std::string& title);
     Status SaveChatMessage(const std::string& sessionID, const std::string& role, const std::string& content,

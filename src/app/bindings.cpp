@@ -142,6 +142,7 @@ Bindings::Bindings(App& app) : app_(app) {
     bind("InstallGeminiCLI", advisor, &AdvisorOperations::InstallGeminiCLI);
     bind("AuthGeminiCLI", advisor, &AdvisorOperations::AuthGeminiCLI);
     bind("SendChatMessage", advisor, &AdvisorOperations::SendChatMessage);
+    bind("SendChatTurn", advisor, &AdvisorOperations::SendChatTurn);
     bind("CreateChatSession", advisor, &AdvisorOperations::CreateChatSession);
     bind("UpdateChatSessionTitle", advisor, &AdvisorOperations::UpdateChatSessionTitle);
     bind("SaveChatMessage", advisor, &AdvisorOperations::SaveChatMessage);

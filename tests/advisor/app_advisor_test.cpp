@@ -340,3 +340,29 @@ TEST_F(AppAdvisorTest, SessionsKeepTitlesMessagesAndProviders) {
 
 }  // namespace
 }  // namespace velmora
+
+TEST_F(AppAdvisorTest, AChatTurnSavesTheQuestionBeforeAskingAndTheAnswerAfter) {
+    start();
+    auto id = app.advisor().CreateChatSession("Motes");
+    ASSERT_TRUE(id) << id.error().message();
+    EXPECT_EQ(app.advisor().SendChatTurn("", "q", {}, "").error().message(), "no chat session given");
+
+    // Nothing answers: the question stays, so the conversation can go on.
+    cloud.on("POST", "/api/chat", FakeReply{.status = 500, .body = "down"});
+    ASSERT_FALSE(app.advisor().SendChatTurn(*id, "where to farm?", {}, ""));
+    auto messages = app.advisor().GetChatMessages(*id).value();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Role, "user");
+    EXPECT_EQ(messages[0].Content, "where to farm?");
+
+    cloud.on("POST", "/api/chat", FakeReply{.body = R"({"response":"Nagrand."})"});
+    auto answer = app.advisor().SendChatTurn(*id, "and now?", {{"user", "where to farm?"}}, "");
+    ASSERT_TRUE(answer) << answer.error().message();
+    EXPECT_EQ(answer->Response, "Nagrand.");
+    messages = app.advisor().GetChatMessages(*id).value();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1].Content, "and now?");
+    EXPECT_EQ(messages[2].Role, "assistant");
+    EXPECT_EQ(messages[2].Content, "Nagrand.");
+    EXPECT_EQ(messages[2].Provider, "Velmora AI");
+}

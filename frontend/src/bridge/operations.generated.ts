@@ -61,6 +61,7 @@ export interface Operations {
   SearchInventory: { args: [string]; result: R.InventorySearchResult[] };
   SelectDirectory: { args: []; result: string };
   SendChatMessage: { args: [string, R.ChatMessage[], string, string]; result: R.ChatResponse };
+  SendChatTurn: { args: [string, string, R.ChatMessage[], string]; result: R.ChatResponse };
   SetAPIKey: { args: [string, string]; result: null };
   SetAuthState: { args: [string, R.AuthUser | null]; result: null };
   SetAuthToken: { args: [string]; result: null };
@@ -146,6 +147,7 @@ export const operationNames = [
   "SearchInventory",
   "SelectDirectory",
   "SendChatMessage",
+  "SendChatTurn",
   "SetAPIKey",
   "SetAuthState",
   "SetAuthToken",
