@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../tests/fakeBridge";
+import { renderView } from "../../tests/views/renderView";
 import { useAppStore } from "@/state/appStore";
 import { Dashboard } from "./Dashboard";
+import { Header } from "./Header";
 import { Sidebar } from "./Sidebar";
 import { resetStores, sampleAccount } from "./testStores";
 
@@ -78,20 +80,32 @@ describe("sidebar", () => {
 });
 
 describe("dashboard", () => {
-  it("says so without account data", () => {
-    render(<Dashboard />);
+  it("says so without account data, with the failure; Try Again reads the account again", async () => {
+    let reads = 0;
+    installFakeBridge({
+      GetAccountData: () => {
+        if (++reads === 1) throw "no account data found";
+        return sampleAccount();
+      },
+    });
+    renderView(<Dashboard />);
+    expect(await screen.findByText("no account data found")).toBeInTheDocument();
     expect(screen.getByText("No account data loaded")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Try Again" }));
+    await waitFor(() => expect(screen.queryByText("No account data loaded")).not.toBeInTheDocument());
+    expect(screen.queryByText("no account data found")).not.toBeInTheDocument();
+    expect(reads).toBe(2);
   });
 
-  it("loads the phases when it opens", () => {
-    const fake = installFakeBridge();
-    render(<Dashboard />);
-    expect(fake.names()).toEqual(expect.arrayContaining(["GetPhaseInfo", "GetPhaseConfig"]));
+  it("the header reads the phases and the main character", async () => {
+    const fake = installFakeBridge({ GetMainCharacter: () => "Thrall-Dreamscythe" });
+    renderView(<Header />, { account: sampleAccount() });
+    expect(await screen.findByText("Thrall")).toBeInTheDocument();
+    expect(fake.names()).toEqual(expect.arrayContaining(["GetPhaseInfo", "GetPhaseConfig", "GetMainCharacter"]));
   });
 
   it("the mouse's back and forward buttons move in the history", () => {
-    useAppStore.setState({ accountData: sampleAccount() });
-    render(<Dashboard />);
+    renderView(<Dashboard />, { account: sampleAccount() });
     const { setActiveTab } = useAppStore.getState();
     act(() => {
       setActiveTab("items");

@@ -1,8 +1,9 @@
 import { lazy, Suspense, useEffect, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { Inbox, RotateCw } from "lucide-react";
 import { useAppStore } from "@/state/appStore";
+import { refreshAccount, useAccount, useSyncError } from "@/state/useAccount";
 import { useItemBrowserStore } from "@/features/gear";
-import { usePhaseStore } from "@/state/phaseStore";
 import { Button } from "@/components/Button";
 import { Sidebar } from "./Sidebar";
 import { TabContent } from "./TabContent";
@@ -16,11 +17,7 @@ const MOUSE_FORWARD = 4;
 
 export function Dashboard() {
   const activeTab = useAppStore((s) => s.activeTab);
-  const hasAccount = useAppStore((s) => s.accountData !== null);
-
-  useEffect(() => {
-    void usePhaseStore.getState().loadPhases();
-  }, []);
+  const hasAccount = useAccount() !== null;
 
   useEffect(() => {
     const onMouseUp = (event: MouseEvent) => {
@@ -59,14 +56,15 @@ function ItemDetailPanelSlot() {
 }
 
 function NoAccountData() {
-  const syncError = useAppStore((s) => s.syncError);
+  const client = useQueryClient();
+  const syncError = useSyncError();
   const [busy, setBusy] = useState(false);
   const retry = async () => {
     setBusy(true);
     try {
-      await useAppStore.getState().refreshAccount();
+      await refreshAccount(client);
     } catch {
-      // refreshAccount keeps the failure as syncError, shown below.
+      // The query keeps the failure as the sync error, shown below.
     } finally {
       setBusy(false);
     }

@@ -1,9 +1,10 @@
 import { useEffect, useState, type CSSProperties } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { Moon, RefreshCw, Settings, Sun } from "lucide-react";
-import { call, errorText } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
+import { errorText } from "@/bridge";
 import { useSettingsStore } from "@/state/settingsStore";
+import { refreshAccount, useAccount, useMainCharacterKey, useSyncError } from "@/state/useAccount";
 import { useThemeStore } from "@/state/themeStore";
 import { classColor } from "@/lib/classColors";
 import { formatRelativeTime } from "@/lib/format";
@@ -46,19 +47,8 @@ export function Header() {
 }
 
 function MainCharacterLine() {
-  const account = useAppStore((s) => s.accountData);
-  const mainKey = useSettingsStore((s) => s.mainCharacter);
-
-  // The header needs the main character before anyone opens the settings.
-  useEffect(() => {
-    let live = true;
-    call("GetMainCharacter")
-      .then((key) => live && useSettingsStore.setState({ mainCharacter: key || null }))
-      .catch((e) => console.warn("the main character could not be read", e));
-    return () => {
-      live = false;
-    };
-  }, []);
+  const account = useAccount();
+  const mainKey = useMainCharacterKey();
 
   const character = mainCharacterOf(account, mainKey);
   if (!character) return null;
@@ -84,15 +74,16 @@ function MainCharacterLine() {
 }
 
 function SyncButton() {
-  const lastSync = useAppStore((s) => s.accountData?.lastSync ?? 0);
-  const syncError = useAppStore((s) => s.syncError);
+  const client = useQueryClient();
+  const lastSync = useAccount()?.lastSync ?? 0;
+  const syncError = useSyncError();
   const [busy, setBusy] = useState(false);
   const now = useNow();
 
   const refresh = async () => {
     setBusy(true);
     try {
-      await useAppStore.getState().refreshAccount();
+      await refreshAccount(client);
     } catch (e) {
       toast.error("Sync failed", { description: errorText(e), duration: 6000 });
     } finally {

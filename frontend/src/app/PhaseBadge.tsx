@@ -1,14 +1,15 @@
 import { useEffect, useId, useRef, useState } from "react";
+import { useMutation, useQuery } from "@tanstack/react-query";
 import { Check, ChevronDown } from "lucide-react";
 import { errorText } from "@/bridge";
-import { usePhaseStore } from "@/state/phaseStore";
+import { mutations, queries } from "@/state/queries";
 import { Spinner } from "@/components/Spinner";
 
 /** The game's current content phase; a click lists the phases to choose another. */
 export function PhaseBadge() {
-  const current = usePhaseStore((s) => s.phaseInfo?.currentPhase ?? null);
-  const allPhases = usePhaseStore((s) => s.allPhases);
-  const setCurrentPhase = usePhaseStore((s) => s.setCurrentPhase);
+  const current = useQuery(queries.phaseInfo()).data?.currentPhase ?? null;
+  const allPhases = useQuery(queries.phaseConfig()).data?.phases ?? [];
+  const setCurrentPhase = useMutation(mutations.setCurrentPhase());
   const [open, setOpen] = useState(false);
   const [saving, setSaving] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -37,7 +38,7 @@ export function PhaseBadge() {
     setSaving(phaseId);
     setError(null);
     try {
-      await setCurrentPhase(phaseId);
+      await setCurrentPhase.mutateAsync(phaseId);
       setOpen(false);
     } catch (e) {
       setError(errorText(e));

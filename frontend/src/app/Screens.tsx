@@ -1,6 +1,9 @@
+import { useQuery } from "@tanstack/react-query";
 import { useAppStore } from "@/state/appStore";
 import { useAuthStore } from "@/state/authStore";
 import { useOnboardingStore } from "@/state/onboardingStore";
+import { hasCharacters } from "@/state/account";
+import { queries } from "@/state/queries";
 import { LoadingState } from "@/components/Spinner";
 import { SignInScreen } from "@/features/signin/SignInScreen";
 import { SetupScreen } from "@/features/setup/SetupScreen";
@@ -10,30 +13,30 @@ import { MainLayout } from "./MainLayout";
 
 export function Screens() {
   const isInitialized = useAppStore((s) => s.isInitialized);
-  const isSetup = useAppStore((s) => s.isSetup);
-  const hasAccountData = useAppStore((s) => s.accountData !== null);
+  // The start-up reads the account first; watching it earlier would read it twice.
+  return isInitialized ? <StartedScreens /> : <Loading />;
+}
+
+/** Watches the account for the page's whole life, so "data-updated" always reads it again. */
+function StartedScreens() {
+  const isSetup = useQuery({ ...queries.account(), select: hasCharacters }).data ?? false;
   const authLoading = useAuthStore((s) => s.isLoading);
   const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
   const loginSkipped = useAuthStore((s) => s.loginSkipped);
   const hasCompletedWelcome = useOnboardingStore((s) => s.hasCompletedWelcome);
 
   const screen = chooseScreen({
-    isInitialized,
+    isInitialized: true,
     authLoading,
     isAuthenticated,
     loginSkipped,
     isSetup,
-    hasAccountData,
     hasCompletedWelcome,
   });
 
   switch (screen) {
     case "loading":
-      return (
-        <div className="flex h-full items-center justify-center">
-          <LoadingState />
-        </div>
-      );
+      return <Loading />;
     case "signin":
       return <SignInScreen />;
     case "setup":
@@ -43,4 +46,12 @@ export function Screens() {
     case "main":
       return <MainLayout />;
   }
+}
+
+function Loading() {
+  return (
+    <div className="flex h-full items-center justify-center">
+      <LoadingState />
+    </div>
+  );
 }

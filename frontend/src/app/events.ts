@@ -1,23 +1,15 @@
 // What the page does when the program reports a change.
+import type { QueryClient } from "@tanstack/react-query";
 import { toast } from "sonner";
 import { call } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
 import { useAuthStore } from "@/state/authStore";
-import { useCrowdStore } from "@/state/crowdStore";
-import { invalidateOnDataUpdate } from "@/state/queries";
+import { invalidateOnDataUpdate, queries, queryClient } from "@/state/queries";
 
 /** "data-updated": the game rewrote its files. */
-export async function onDataUpdated(): Promise<void> {
-  let failed = false;
-  try {
-    await useAppStore.getState().refreshAccount();
-  } catch {
-    failed = true;
-  }
-  // Views read again either way: their own reads may well succeed.
-  void invalidateOnDataUpdate();
-  useCrowdStore.getState().forgetFetchTime();
-  if (failed) {
+export async function onDataUpdated(client: QueryClient = queryClient): Promise<void> {
+  // The account is always on screen, so it is read again before this resolves.
+  await invalidateOnDataUpdate(client);
+  if (client.getQueryState(queries.account().queryKey)?.status === "error") {
     toast.error("Sync failed", { description: "Could not reload data from WoW. Try refreshing manually.", duration: 6000 });
   } else {
     toast.success("Character data synced", { description: "Reload detected — latest data loaded from WoW.", duration: 4000 });

@@ -1,64 +1,69 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../tests/fakeBridge";
+import { hasCharacters } from "@/state/account";
 import { useAppStore } from "@/state/appStore";
 import { useAuthStore } from "@/state/authStore";
+import { queries, queryClient } from "@/state/queries";
 import { initialise } from "./initialise";
 import { resetStores, sampleAccount } from "./testStores";
 
 beforeEach(resetStores);
 
+const account = () => queryClient.getQueryState(queries.account().queryKey);
+
 describe("initialise", () => {
-  it("finds the game, sets its folder, reads the account, then the sign-in state, then marks initialised", async () => {
-    const account = sampleAccount();
+  it("reads the folder the program found, the account, then the sign-in state, then marks initialised", async () => {
+    const found = sampleAccount();
     const fake = installFakeBridge({
-      DetectWoWPath: () => "C:\\WoW\\_anniversary_",
+      GetWoWPath: () => "C:\\WoW\\_anniversary_",
       GetAccountData: () => {
         expect(useAppStore.getState().isInitialized).toBe(false);
-        return account;
+        return found;
       },
       GetAuthState: () => ({ isAuthenticated: false, token: "anon", deviceId: "d" }),
     });
     await initialise();
-    expect(fake.names()).toEqual(["DetectWoWPath", "SetWoWPath", "GetAccountData", "GetAuthState"]);
-    expect(fake.calls[1]!.args).toEqual(["C:\\WoW\\_anniversary_"]);
-    const app = useAppStore.getState();
-    expect(app.isInitialized).toBe(true);
-    expect(app.isSetup).toBe(true);
-    expect(app.accountData).toBe(account);
+    expect(fake.names()).toEqual(["GetWoWPath", "GetAccountData", "GetAuthState"]);
+    expect(useAppStore.getState().isInitialized).toBe(true);
+    expect(account()?.data).toEqual(found);
     expect(useAuthStore.getState().loginSkipped).toBe(true);
   });
 
-  it("without a game folder reads neither folder nor account", async () => {
-    const fake = installFakeBridge({ DetectWoWPath: () => "" });
+  it("without a game folder reads no account and sets none", async () => {
+    const fake = installFakeBridge({ GetWoWPath: () => "" });
     await initialise();
-    expect(fake.names()).toEqual(["DetectWoWPath", "GetAuthState"]);
-    expect(useAppStore.getState()).toMatchObject({ isInitialized: true, isSetup: false, accountData: null });
+    expect(fake.names()).toEqual(["GetWoWPath", "GetAuthState"]);
+    expect(account()).toMatchObject({ status: "success", data: null });
+    expect(useAppStore.getState().isInitialized).toBe(true);
     expect(useAuthStore.getState().loginSkipped).toBe(false);
   });
 
   it("an account without characters does not count as set up", async () => {
-    installFakeBridge({ DetectWoWPath: () => "/wow", GetAccountData: () => sampleAccount({}) });
+    installFakeBridge({ GetWoWPath: () => "/wow", GetAccountData: () => sampleAccount({}) });
     await initialise();
-    expect(useAppStore.getState()).toMatchObject({ isSetup: false, accountData: null, isInitialized: true });
+    expect(hasCharacters(account()?.data as never)).toBe(false);
+    expect(useAppStore.getState().isInitialized).toBe(true);
   });
 
-  it("keeps a failed account read as syncError and still reads the sign-in state", async () => {
+  it("keeps a failed account read as the sync error, read once, and still reads the sign-in state", async () => {
     const fake = installFakeBridge({
-      DetectWoWPath: () => "/wow",
+      GetWoWPath: () => "/wow",
       GetAccountData: () => {
         throw "no account data found";
       },
       GetAuthState: () => ({ isAuthenticated: true, user: { id: "1", email: "a@b.c", name: "Ana" } }),
     });
     await initialise();
-    expect(fake.names()).toEqual(["DetectWoWPath", "SetWoWPath", "GetAccountData", "GetAuthState"]);
-    expect(useAppStore.getState()).toMatchObject({ syncError: "no account data found", isInitialized: true, isSetup: false });
+    expect(fake.names()).toEqual(["GetWoWPath", "GetAccountData", "GetAuthState"]);
+    expect(account()).toMatchObject({ status: "error", error: { message: "no account data found" } });
+    expect(useAppStore.getState().isInitialized).toBe(true);
     expect(useAuthStore.getState()).toMatchObject({ isAuthenticated: true, user: { name: "Ana" } });
   });
 
-  it("any other failure is stored as syncError and the page still leaves Loading...", async () => {
-    installFakeBridge({
-      DetectWoWPath: () => {
+  it("any other failure leaves the account to the screens and the page still leaves Loading...", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const fake = installFakeBridge({
+      GetWoWPath: () => {
         throw "permission denied";
       },
       GetAuthState: () => {
@@ -66,8 +71,11 @@ describe("initialise", () => {
       },
     });
     await initialise();
-    expect(useAppStore.getState()).toMatchObject({ syncError: "permission denied", isInitialized: true });
+    expect(fake.names()).toEqual(["GetWoWPath", "GetAuthState"]);
+    expect(account()).toBeUndefined();
+    expect(useAppStore.getState().isInitialized).toBe(true);
     expect(useAuthStore.getState()).toMatchObject({ isAuthenticated: false, loginSkipped: false });
+    warn.mockRestore();
   });
 
   it.each([

@@ -1,16 +1,14 @@
-// Start-up once the bridge is chosen: find the game, read the account, learn
-// the sign-in state. Nothing here may keep the page from leaving "Loading...".
-import { call, errorText } from "@/bridge";
-import { hasCharacters, useAppStore } from "@/state/appStore";
+// Start-up once the bridge is chosen: read the account of the game folder the
+// program found on its own, and learn the sign-in state. Nothing here may keep
+// the page from leaving "Loading...".
+import type { QueryClient } from "@tanstack/react-query";
+import { call } from "@/bridge";
+import { useAppStore } from "@/state/appStore";
 import { useAuthStore } from "@/state/authStore";
+import { queries, queryClient } from "@/state/queries";
 
-export async function initialise(): Promise<void> {
-  const app = useAppStore.getState();
-  try {
-    await loadAccount();
-  } catch (e) {
-    app.setSyncError(errorText(e));
-  }
+export async function initialise(client: QueryClient = queryClient): Promise<void> {
+  await loadAccount(client);
   // The sign-in state is read even when the game could not be found, so that a
   // signed-in player is not sent to the sign-in screen by a missing folder.
   try {
@@ -18,22 +16,29 @@ export async function initialise(): Promise<void> {
   } catch (e) {
     console.warn("the sign-in state could not be read", e);
   }
-  app.setInitialized(true);
+  useAppStore.getState().setInitialized(true);
 }
 
-async function loadAccount(): Promise<void> {
-  const path = await call("DetectWoWPath");
-  if (!path) return;
-  await call("SetWoWPath", path);
+/**
+ * The program looks for the game while it starts. Without a folder (none, or
+ * not found yet) there is no account: the set-up screen shows, and the
+ * program's "data-updated" or the set-up reads the account later.
+ */
+async function loadAccount(client: QueryClient): Promise<void> {
+  let folder: string;
   try {
-    const account = await call("GetAccountData");
-    if (hasCharacters(account)) {
-      useAppStore.getState().setAccountData(account);
-      useAppStore.getState().setSetup(true);
-    }
+    folder = await call("GetWoWPath");
   } catch (e) {
-    useAppStore.getState().setSyncError(errorText(e));
+    // Unknown: the screens read the account when they first show.
+    console.warn("the game folder could not be read", e);
+    return;
   }
+  if (!folder) {
+    client.setQueryData(queries.account().queryKey, null);
+    return;
+  }
+  // A failure stays in the query as the sync error.
+  await client.prefetchQuery(queries.account());
 }
 
 async function loadAuthState(): Promise<void> {

@@ -9,15 +9,15 @@ export interface ScreenInputs {
   authLoading: boolean;
   isAuthenticated: boolean;
   loginSkipped: boolean;
+  /** The program has read an account with characters. */
   isSetup: boolean;
-  hasAccountData: boolean;
   hasCompletedWelcome: boolean;
 }
 
 export function chooseScreen(s: ScreenInputs): Screen {
   if (!s.isInitialized || s.authLoading) return "loading";
   if (!s.isAuthenticated && !s.loginSkipped) return "signin";
-  if (!s.isSetup || !s.hasAccountData) return "setup";
+  if (!s.isSetup) return "setup";
   if (!s.hasCompletedWelcome) return "welcome";
   return "main";
 }

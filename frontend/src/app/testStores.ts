@@ -1,19 +1,19 @@
-// Test support: puts the page's stores back to their first state between cases.
+// Test support: puts the page's stores and the query cache back to their first state between cases.
 import { useAppStore } from "@/state/appStore";
 import { useAuthStore } from "@/state/authStore";
+import { useChatStore, GREETING } from "@/state/chatStore";
 import { useOnboardingStore } from "@/state/onboardingStore";
-import { usePhaseStore } from "@/state/phaseStore";
 import { useSettingsStore } from "@/state/settingsStore";
 import { initialHistory } from "@/state/navigation";
 import { queryClient } from "@/state/queries";
 import type { AccountData, Character } from "@/bridge";
 
 export function resetStores(): void {
-  useAppStore.setState({ accountData: null, isSetup: false, isInitialized: false, syncError: null, ...initialHistory });
+  useAppStore.setState({ isInitialized: false, ...initialHistory });
   useAuthStore.setState({ isAuthenticated: false, user: null, isLoading: false, loginSkipped: false });
   useOnboardingStore.setState({ hasCompletedWelcome: false, hasCompletedTour: false });
-  usePhaseStore.setState({ phaseInfo: null, allPhases: [], isLoading: false });
-  useSettingsStore.setState({ isSettingsOpen: false, mainCharacter: null });
+  useSettingsStore.setState({ isSettingsOpen: false, lastAutoSwitch: null });
+  useChatStore.setState({ currentSessionId: null, messages: [GREETING], isLoading: false, error: null, rateLimitFallback: null });
   queryClient.clear();
 }
 

@@ -7,6 +7,8 @@ interface AuthStoreState {
   isLoading: boolean;
   loginSkipped: boolean;
   signedIn: (user: AuthUser) => void;
+  /** The program signed out (another service address): the page goes on without an account. */
+  signedOut: () => void;
   skipLogin: () => void;
   setLoading: (isLoading: boolean) => void;
 }
@@ -17,6 +19,7 @@ export const useAuthStore = create<AuthStoreState>((set) => ({
   isLoading: false,
   loginSkipped: false,
   signedIn: (user) => set({ isAuthenticated: true, user, isLoading: false }),
+  signedOut: () => set({ isAuthenticated: false, user: null, loginSkipped: true }),
   skipLogin: () => set({ loginSkipped: true }),
   setLoading: (isLoading) => set({ isLoading }),
 }));

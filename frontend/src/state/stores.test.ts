@@ -54,24 +54,3 @@ describe("onboarding flags", () => {
     expect(onboarding.getState()).toMatchObject({ hasCompletedWelcome: false, hasCompletedTour: false });
   });
 });
-
-describe("service address", () => {
-  it("a new address signs the page out, the same one keeps the sign-in", async () => {
-    const { installFakeBridge } = await import("../../tests/fakeBridge");
-    const fake = installFakeBridge();
-    const { useSettingsStore } = await import("./settingsStore");
-    const { useAuthStore } = await import("./authStore");
-    useSettingsStore.setState({ ragURL: "https://api.velmora.app" });
-    useAuthStore.getState().signedIn({ id: "u1", email: "a@b", name: "A" });
-
-    await useSettingsStore.getState().saveRAGURL("https://api.velmora.app");
-    expect(useAuthStore.getState().isAuthenticated).toBe(true);
-
-    await useSettingsStore.getState().saveRAGURL("https://cloud.example.org");
-    expect(fake.calls.filter((c) => c.name === "SetRAGServiceURL").map((c) => c.args)).toEqual([
-      ["https://api.velmora.app"],
-      ["https://cloud.example.org"],
-    ]);
-    expect(useAuthStore.getState()).toMatchObject({ isAuthenticated: false, user: null, loginSkipped: true });
-  });
-});

@@ -1,9 +1,20 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { Coins, History, MessageSquarePlus } from "lucide-react";
 import { useAppStore } from "@/state/appStore";
 import { useChatStore } from "@/state/chatStore";
-import { providerLabel, useSettingsStore } from "@/state/settingsStore";
-import { ChatInput, ChatMessages, ProviderNotes, useChatConfigured, useProviderRefresh, withoutGreeting } from "@/features/chat";
+import { providerLabel } from "@/state/providers";
+import { queries } from "@/state/queries";
+import { useProviders } from "@/state/useProviders";
+import {
+  ChatInput,
+  ChatMessages,
+  ProviderNotes,
+  useChatConfigured,
+  useProviderRefresh,
+  useSendChatMessage,
+  withoutGreeting,
+} from "@/features/chat";
 
 const SUGGESTIONS = [
   "What's the best way to make gold as a beginner?",
@@ -14,19 +25,16 @@ const SUGGESTIONS = [
 
 export default function AdvisorView() {
   useProviderRefresh();
-  const { messages, currentSessionId, sessions, isLoading, error, sendMessage, newChat, loadSessions } = useChatStore();
+  const { messages, currentSessionId, isLoading, error, newChat } = useChatStore();
+  const sendMessage = useSendChatMessage();
+  const sessions = useQuery(queries.chatSessions()).data;
   const setActiveTab = useAppStore((s) => s.setActiveTab);
-  const providers = useSettingsStore((s) => s.providers);
-  const selected = useSettingsStore((s) => s.selectedProvider);
+  const { providers, selected } = useProviders();
   const configured = useChatConfigured();
   const [input, setInput] = useState("");
   const inputRef = useRef<HTMLTextAreaElement>(null);
 
-  useEffect(() => {
-    void loadSessions();
-  }, [loadSessions]);
-
-  const title = sessions.find((s) => s.id === currentSessionId)?.title;
+  const title = sessions?.find((s) => s.id === currentSessionId)?.title;
   const hasQuestion = messages.some((m) => m.role === "user");
   const shown = messages[0]?.role === "user" ? messages : withoutGreeting(messages);
 

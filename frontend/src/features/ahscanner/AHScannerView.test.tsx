@@ -4,8 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
 import { giveElementsHeight, renderView } from "../../../tests/views/renderView";
 import type { AccountData } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
-import { useCrowdStore } from "@/state/crowdStore";
+import { queries } from "@/state/queries";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { parseCSV } from "./priceExport";
 import { ahItem } from "./testing";
@@ -33,7 +32,6 @@ let undoHeight: () => void;
 beforeEach(() => {
   undoHeight = giveElementsHeight();
   installFakeBridge({ GetCrowdPrices: () => ({ realm: "Dreamscythe", faction: "Horde", itemCount: 1, lastAggregation: "", items: [], cacheAge: 0 }) });
-  useCrowdStore.setState({ data: null, isLoading: false, error: null, lastFetch: null, cachedRealm: null, cachedFaction: null });
   useChatLayoutStore.setState({ isCollapsed: true, isFullscreen: false });
 });
 afterEach(() => {
@@ -45,16 +43,14 @@ const names = () => screen.getAllByRole("row").slice(1).map((r) => within(r).get
 
 describe("AH Scanner", () => {
   it("without a scan says so", () => {
-    useAppStore.setState({ accountData: account(false) });
-    renderView(<AHScannerView />);
+    renderView(<AHScannerView />, { account: account(false) });
     expect(screen.getByText("No AH Price Data")).toBeInTheDocument();
     expect(screen.getByText("Run an Auctionator scan in-game to see market data")).toBeInTheDocument();
   });
 
   it("lists by name, sorts by a clicked header descending first, then ascending", async () => {
-    useAppStore.setState({ accountData: account() });
     const user = userEvent.setup();
-    renderView(<AHScannerView />);
+    renderView(<AHScannerView />, { account: account() });
     expect(names()).toEqual(["Adamantite OreTrade Goods", "Bag, \"Large\"Container", "Fel Iron OreTrade Goods", "Primal FireElemental"]);
     expect(screen.getByRole("button", { name: "Item ↑" })).toBeInTheDocument();
 
@@ -73,9 +69,8 @@ describe("AH Scanner", () => {
 
   it("applies the search 250 ms after typing stops, within the chosen category", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    useAppStore.setState({ accountData: account() });
     const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
-    renderView(<AHScannerView />);
+    renderView(<AHScannerView />, { account: account() });
     await user.type(screen.getByRole("searchbox", { name: "Search items" }), "ORE");
     act(() => vi.advanceTimersByTime(200));
     expect(screen.getByText("4 items")).toBeInTheDocument();
@@ -87,9 +82,8 @@ describe("AH Scanner", () => {
   });
 
   it("shows the detail of a chosen item and asks about it", async () => {
-    useAppStore.setState({ accountData: account() });
     const user = userEvent.setup();
-    renderView(<AHScannerView />);
+    renderView(<AHScannerView />, { account: account() });
     expect(screen.getByText("Select an item to view details")).toBeInTheDocument();
     await user.click(screen.getByText("Adamantite Ore"));
     const detail = screen.getByRole("region", { name: "Item details" });
@@ -103,9 +97,8 @@ describe("AH Scanner", () => {
   });
 
   it("the deal list leaves out short histories and opens a deal in the detail", async () => {
-    useAppStore.setState({ accountData: account() });
     const user = userEvent.setup();
-    renderView(<AHScannerView />);
+    renderView(<AHScannerView />, { account: account() });
     await user.click(screen.getByRole("tab", { name: "Deals" }));
     const deals = screen.getByRole("grid", { name: "Deals" });
     expect(within(deals).getAllByRole("row")).toHaveLength(1);
@@ -115,7 +108,6 @@ describe("AH Scanner", () => {
   });
 
   it("exports the current list as CSV that parses back", async () => {
-    useAppStore.setState({ accountData: account() });
     const blobs: Blob[] = [];
     const create = vi.fn((blob: Blob) => {
       blobs.push(blob);
@@ -124,7 +116,7 @@ describe("AH Scanner", () => {
     Object.assign(URL, { createObjectURL: create, revokeObjectURL: vi.fn() });
     const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(() => {});
     const user = userEvent.setup();
-    renderView(<AHScannerView />);
+    renderView(<AHScannerView />, { account: account() });
     await user.click(screen.getByRole("button", { name: "Container" }));
     await user.click(screen.getByRole("button", { name: "Export list" }));
     await user.click(screen.getByRole("menuitem", { name: "As CSV (spreadsheet)" }));
@@ -143,11 +135,10 @@ describe("AH Scanner", () => {
   });
 
   it("fetches the crowd prices for the scan's realm when it opens", async () => {
-    useAppStore.setState({ accountData: account() });
     const bridge = installFakeBridge({ GetCrowdPrices: () => ({ realm: "Dreamscythe", faction: "Horde", itemCount: 7, lastAggregation: "", items: [], cacheAge: 0 }) });
-    renderView(<AHScannerView />);
+    const { client } = renderView(<AHScannerView />, { account: account() });
     await waitFor(() => expect(bridge.names()).toContain("GetCrowdPrices"));
     await waitFor(() => expect(screen.getByTestId("ah-footer")).toHaveTextContent("Your scan: 2h ago · Crowd: 7 items"));
-    expect(useCrowdStore.getState()).toMatchObject({ cachedRealm: "Dreamscythe", cachedFaction: "Horde" });
+    expect(client.getQueryData(queries.crowdPrices("Dreamscythe", "Horde").queryKey)?.itemCount).toBe(7);
   });
 });

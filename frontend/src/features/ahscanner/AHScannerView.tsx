@@ -1,8 +1,9 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { BadgePercent, Coins, PackageOpen, Search, SearchX, X } from "lucide-react";
 import type { AHItem } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
-import { useCrowdStore } from "@/state/crowdStore";
+import { queries } from "@/state/queries";
+import { useAccount } from "@/state/useAccount";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { ChatPanel } from "@/features/chat";
 import { ExportMenu } from "./ExportMenu";
@@ -49,13 +50,17 @@ function cachedRows(items: Record<string, AHItem> | undefined): MarketRow[] {
 }
 
 export default function AHScannerView() {
-  const ahPrices = useAppStore((s) => s.accountData?.ahPrices);
-  const account = useAppStore((s) => s.accountData);
+  const account = useAccount();
+  const ahPrices = account?.ahPrices;
   const items = ahPrices?.items;
   const hasItems = !!items && Object.keys(items).length > 0;
 
-  const crowd = useCrowdStore((s) => s.data);
-  const fetchCrowdPrices = useCrowdStore((s) => s.fetchCrowdPrices);
+  // Crowd prices for the scan's realm, read when the tab opens unless read for it within the minute.
+  const realm = useMemo(() => scanRealm(account), [account]);
+  const crowd = useQuery({
+    ...queries.crowdPrices(realm?.realm ?? "", realm?.faction ?? ""),
+    enabled: realm !== null,
+  }).data ?? null;
   const { isCollapsed, setCollapsed } = useChatLayoutStore();
 
   const [mode, setMode] = useState<Mode>("market");
@@ -67,12 +72,6 @@ export default function AHScannerView() {
   const [listWidth, setListWidth] = useState(LIST_WIDTH.initial);
   const [chatWidth, setChatWidth] = useState(CHAT_WIDTH.initial);
   const [chatInput, setChatInput] = useState("");
-
-  // Crowd prices for the scan's realm when the tab opens (the store skips a fresh or running fetch).
-  const realm = useMemo(() => scanRealm(account), [account]);
-  useEffect(() => {
-    if (realm) void fetchCrowdPrices(realm.realm, realm.faction);
-  }, [realm, fetchCrowdPrices]);
 
   // Everything derived from the scan is computed once per scan, not per keystroke.
   const rows = useMemo(() => cachedRows(items), [items]);

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { render, screen, waitFor } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
+import { renderView, type ProgramData } from "../../../tests/views/renderView";
 import type { ProviderInfo } from "@/bridge";
 import { GREETING, useChatStore } from "@/state/chatStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
-import { useSettingsStore } from "@/state/settingsStore";
 import { ChatPanel } from "./ChatPanel";
 
 const providers: ProviderInfo[] = [
@@ -17,14 +17,15 @@ beforeEach(() => {
   installFakeBridge({
     RefreshProviders: () => ({ providers, currentProvider: "claude", switched: false, switchedTo: "" }),
     CreateChatSession: () => "s1",
-    SendChatMessage: () => ({ response: "Farm **motes**.", provider: "Claude Code", rateLimited: false, fallback: false }),
+    SendChatTurn: () => ({ response: "Farm **motes**.", provider: "Claude Code", rateLimited: false, fallback: false }),
     GetChatSessions: () => [],
   });
-  useSettingsStore.setState({ providers, selectedProvider: "claude", lastAutoSwitch: null });
+  data = { providers, selectedProvider: "claude" };
   useChatStore.setState({ currentSessionId: null, messages: [GREETING], isLoading: false, error: null, rateLimitFallback: null });
   useChatLayoutStore.setState({ isCollapsed: false, isFullscreen: false });
 });
 
+let data: ProgramData;
 const GEAR_INTRO = "Hello! I'm your gear advisor. Ask me about **BiS lists**.";
 
 describe("side chat panel", () => {
@@ -32,10 +33,10 @@ describe("side chat panel", () => {
     const bridge = installFakeBridge({
       RefreshProviders: () => ({ providers, currentProvider: "claude", switched: false, switchedTo: "" }),
       CreateChatSession: () => "s1",
-      SendChatMessage: () => ({ response: "Farm **motes**.", provider: "Claude Code" }),
+      SendChatTurn: () => ({ response: "Farm **motes**.", provider: "Claude Code" }),
       GetChatSessions: () => [],
     });
-    render(<ChatPanel title="Gear Advisor" placeholder="Ask about gear, BiS, stats..." advisorType="gear" introText={GEAR_INTRO} suggestions={["Best in slot?", "Stat priority"]} />);
+    renderView(<ChatPanel title="Gear Advisor" placeholder="Ask about gear, BiS, stats..." advisorType="gear" introText={GEAR_INTRO} suggestions={["Best in slot?", "Stat priority"]} />, data);
     expect(screen.getByRole("heading", { name: "Gear Advisor" })).toBeInTheDocument();
     expect(screen.getByText("Claude Code CLI")).toBeInTheDocument();
     expect(screen.getByText("BiS lists").tagName).toBe("STRONG");
@@ -48,16 +49,17 @@ describe("side chat panel", () => {
     await userEvent.type(field, "{Enter}");
 
     await waitFor(() => expect(screen.getByText("motes")).toBeInTheDocument());
-    const send = bridge.calls.find((c) => c.name === "SendChatMessage")!;
-    expect(send.args[0]).toBe("Stat priority");
-    expect(send.args[2]).toBe("gear");
+    const send = bridge.calls.find((c) => c.name === "SendChatTurn")!;
+    expect(send.args[0]).toBe("s1");
+    expect(send.args[1]).toBe("Stat priority");
+    expect(send.args[3]).toBe("gear");
     expect(screen.queryByText("Hello! I'm your gear advisor.", { exact: false })).toBeNull();
     expect(screen.queryByText(GREETING.content)).toBeNull();
   });
 
   it("a view's own conversation replaces the shared one", async () => {
     const onSend = vi.fn();
-    render(
+    renderView(
       <ChatPanel
         title="Raid Advisor"
         placeholder="Ask about your parses, rotations, gear..."
@@ -66,6 +68,7 @@ describe("side chat panel", () => {
         isLoading
         error="Error text"
       />,
+      data,
     );
     expect(screen.getByText("Hello! I'm your Raid Advisor.")).toBeInTheDocument();
     expect(screen.queryByText(GREETING.content)).toBeNull();
@@ -75,9 +78,9 @@ describe("side chat panel", () => {
   });
 
   it("not configured: the hint instead of the conversation, input disabled", () => {
-    useSettingsStore.setState({ providers: providers.map((p) => ({ ...p, installed: false })) });
+    data.providers = providers.map((p) => ({ ...p, installed: false }));
     installFakeBridge({ RefreshProviders: () => new Promise(() => {}) });
-    render(<ChatPanel title="Advisor" placeholder="Ask about farming, flipping, crafting..." notConfiguredText="Install Claude Code CLI or add an API key to enable chat." />);
+    renderView(<ChatPanel title="Advisor" placeholder="Ask about farming, flipping, crafting..." notConfiguredText="Install Claude Code CLI or add an API key to enable chat." />, data);
     expect(screen.getByText("AI Advisor not configured")).toBeInTheDocument();
     expect(screen.getByText("Install Claude Code CLI or add an API key to enable chat.")).toBeInTheDocument();
     expect(screen.queryByText(GREETING.content)).toBeNull();
@@ -86,7 +89,7 @@ describe("side chat panel", () => {
   });
 
   it("collapses to a strip, expands again, and goes full screen until Escape", async () => {
-    render(<ChatPanel title="Advisor" placeholder="Ask..." />);
+    renderView(<ChatPanel title="Advisor" placeholder="Ask..." />, data);
     await userEvent.click(screen.getByRole("button", { name: "Collapse chat" }));
     expect(screen.queryByRole("textbox")).toBeNull();
     await userEvent.click(screen.getByRole("button", { name: "Expand chat" }));

@@ -2,7 +2,9 @@ import { useRef, useState, type KeyboardEvent } from "react";
 import { Maximize2, MessageSquare, Minimize2, PanelRightClose } from "lucide-react";
 import { useChatStore, type ChatEntry } from "@/state/chatStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
-import { providerLabel, useSettingsStore } from "@/state/settingsStore";
+import { providerLabel } from "@/state/providers";
+import { useProviders } from "@/state/useProviders";
+import { useSendChatMessage } from "./conversation";
 import { ChatInput } from "./ChatInput";
 import { ChatMessages, withoutGreeting } from "./ChatMessages";
 import { MarkdownAnswer } from "./MarkdownAnswer";
@@ -48,19 +50,19 @@ export function ChatPanel(props: ChatPanelProps) {
   useProviderRefresh();
 
   const shared = useChatStore();
+  const sendShared = useSendChatMessage();
   const ownConversation = props.messages !== undefined;
   const messages = props.messages ?? shared.messages;
   const isLoading = props.isLoading ?? (ownConversation ? false : shared.isLoading);
   const error = props.error !== undefined ? props.error : ownConversation ? null : shared.error;
-  const send = props.onSend ?? ((text: string) => shared.sendMessage(text, advisorType));
+  const send = props.onSend ?? ((text: string) => sendShared(text, advisorType));
 
   const [localInput, setLocalInput] = useState("");
   const input = props.input ?? localInput;
   const setInput = props.onInputChange ?? setLocalInput;
   const inputRef = useRef<HTMLTextAreaElement>(null);
 
-  const providers = useSettingsStore((s) => s.providers);
-  const selected = useSettingsStore((s) => s.selectedProvider);
+  const { providers, selected } = useProviders();
   const configured = useChatConfigured();
   const { isCollapsed, isFullscreen, setCollapsed, setFullscreen } = useChatLayoutStore();
 

@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { render, screen } from "@testing-library/react";
+import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { installFakeBridge } from "../../../tests/fakeBridge";
+import { renderView } from "../../../tests/views/renderView";
 import type { ProviderInfo } from "@/bridge";
 import { useChatStore } from "@/state/chatStore";
 import { useSettingsStore } from "@/state/settingsStore";
@@ -18,6 +20,7 @@ const OFFER = "Get better AI responses for free —";
 const UPGRADED = "Upgraded! Now using a better AI provider.";
 
 beforeEach(() => {
+  installFakeBridge({ GetAvailableProviders: () => new Promise(() => {}), GetLLMProvider: () => new Promise(() => {}) });
   useSettingsStore.setState({ isSettingsOpen: false, lastAutoSwitch: null });
   useChatStore.setState({ rateLimitFallback: null });
 });
@@ -32,32 +35,31 @@ describe("provider notes", () => {
     ["a rate-limited answer", usable, "claude", null, "Groq", ["Rate limited — this response used Groq instead."], [OFFER]],
     ["providers not read yet", [], "", null, null, [], [NOT_CONFIGURED]],
   ])("%s", (_case, providers, selected, switched, fallback, shown, hidden) => {
-    useSettingsStore.setState({ providers, selectedProvider: selected, lastAutoSwitch: switched });
+    useSettingsStore.setState({ lastAutoSwitch: switched });
     useChatStore.setState({ rateLimitFallback: fallback });
-    const { container } = render(<ProviderNotes />);
+    // An empty row: the program has not answered yet.
+    const data = providers.length > 0 ? { providers, selectedProvider: selected } : {};
+    const { container } = renderView(<ProviderNotes />, data);
     for (const text of shown) expect(container).toHaveTextContent(text);
     for (const text of hidden) expect(container).not.toHaveTextContent(text);
   });
 
   it("not configured shows the panel's hint and opens the settings", async () => {
-    useSettingsStore.setState({ providers: unusable, selectedProvider: "rag" });
-    render(<ProviderNotes notConfiguredText="Install Claude Code CLI or add an API key." />);
+    renderView(<ProviderNotes notConfiguredText="Install Claude Code CLI or add an API key." />, { providers: unusable, selectedProvider: "rag" });
     expect(screen.getByText("Install Claude Code CLI or add an API key.")).toBeInTheDocument();
     await userEvent.click(screen.getByRole("button", { name: "Open Settings" }));
     expect(useSettingsStore.getState().isSettingsOpen).toBe(true);
   });
 
   it("the free-upgrade offer opens the settings", async () => {
-    useSettingsStore.setState({ providers: usable, selectedProvider: "rag" });
-    render(<ProviderNotes />);
+    renderView(<ProviderNotes />, { providers: usable, selectedProvider: "rag" });
     await userEvent.click(screen.getByRole("button", { name: "Install in Settings" }));
     expect(useSettingsStore.getState().isSettingsOpen).toBe(true);
   });
 
   it("a conversation of its own passes its own rate-limit note", () => {
-    useSettingsStore.setState({ providers: usable, selectedProvider: "claude" });
     useChatStore.setState({ rateLimitFallback: "Groq" });
-    const { container } = render(<ProviderNotes rateLimitFallback={null} />);
+    const { container } = renderView(<ProviderNotes rateLimitFallback={null} />, { providers: usable, selectedProvider: "claude" });
     expect(container).not.toHaveTextContent("Rate limited");
   });
 });

@@ -1,6 +1,8 @@
 import { AlertTriangle, Settings, Sparkles, Zap } from "lucide-react";
-import { isChatConfigured, useSettingsStore } from "@/state/settingsStore";
+import { useSettingsStore } from "@/state/settingsStore";
 import { useChatStore } from "@/state/chatStore";
+import { isChatConfigured } from "@/state/providers";
+import { useProviders } from "@/state/useProviders";
 
 export const DEFAULT_NOT_CONFIGURED_TEXT = "Install Claude Code CLI or add an API key to enable chat.";
 
@@ -9,7 +11,7 @@ export const DEFAULT_NOT_CONFIGURED_TEXT = "Install Claude Code CLI or add an AP
  * answered yet, so the panel does not flash "not configured" while it loads.
  */
 export function useChatConfigured(): boolean {
-  const providers = useSettingsStore((s) => s.providers);
+  const { providers } = useProviders();
   return providers.length === 0 || isChatConfigured(providers);
 }
 
@@ -42,7 +44,7 @@ export interface ProviderNotesProps {
 /** The notes above a chat: not configured, the free-upgrade offer, an automatic upgrade, a rate-limited answer. */
 export function ProviderNotes({ notConfiguredText, rateLimitFallback }: ProviderNotesProps) {
   const configured = useChatConfigured();
-  const selected = useSettingsStore((s) => s.selectedProvider);
+  const { selected } = useProviders();
   const lastAutoSwitch = useSettingsStore((s) => s.lastAutoSwitch);
   const openSettings = useSettingsStore((s) => s.openSettings);
   const sharedFallback = useChatStore((s) => s.rateLimitFallback);

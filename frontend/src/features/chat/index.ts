@@ -11,4 +11,5 @@ export {
   type ProviderNotesProps,
 } from "./ProviderNotes";
 export { useProviderRefresh, PROVIDER_REFRESH_MS } from "./useProviderRefresh";
+export { continueConversation, sendChatTurn, useSendChatMessage } from "./conversation";
 export { openItemDetail, searchItemBrowser } from "./itemLinkActions";

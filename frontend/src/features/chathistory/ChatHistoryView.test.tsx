@@ -32,7 +32,7 @@ beforeEach(() => {
       return null;
     },
   });
-  useChatStore.setState({ currentSessionId: null, messages: [GREETING], sessions: [], error: null });
+  useChatStore.setState({ currentSessionId: null, messages: [GREETING], error: null });
   useAppStore.setState({ ...initialHistory });
 });
 
@@ -70,6 +70,17 @@ describe("Chat History", () => {
     expect(selectedTitle()).toBe("Alchemy levelling");
   });
 
+  it("deleting the conversation the advisor shows starts a new chat there", async () => {
+    useChatStore.setState({ currentSessionId: "a", messages: [GREETING, { role: "user", content: "How to level alchemy?" }] });
+    const user = userEvent.setup();
+    renderView(<ChatHistoryView />);
+    await screen.findByText("3 chats");
+    const row = within(screen.getByRole("list", { name: "Chats" })).getByText("Alchemy levelling").closest("li")!;
+    await user.click(within(row).getByRole("button", { name: "Delete chat" }));
+    await waitFor(() => expect(useChatStore.getState().currentSessionId).toBeNull());
+    expect(useChatStore.getState().messages).toEqual([GREETING]);
+  });
+
   it("continues a chat in the advisor", async () => {
     const user = userEvent.setup();
     renderView(<ChatHistoryView />);
@@ -77,6 +88,7 @@ describe("Chat History", () => {
     await user.click(screen.getByRole("button", { name: "Continue" }));
     expect(useAppStore.getState().activeTab).toBe("advisor");
     await waitFor(() => expect(useChatStore.getState().currentSessionId).toBe("a"));
+    expect(useChatStore.getState().messages.map((m) => m.content)).toEqual(["How to level alchemy?", "Use **herbs**."]);
   });
 
   it("without sessions shows the empty states", async () => {

@@ -1,23 +1,24 @@
 import { useEffect, useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { MessageSquarePlus, MessagesSquare, Play, Trash2 } from "lucide-react";
 import type { ChatSession } from "@/bridge";
 import { errorText } from "@/bridge";
-import { queries } from "@/state/queries";
+import { mutations, queries } from "@/state/queries";
 import { useAppStore } from "@/state/appStore";
 import { useChatStore } from "@/state/chatStore";
 import { ErrorState } from "@/components/ErrorState";
 import { LoadingState, Spinner } from "@/components/Spinner";
-import { MarkdownAnswer } from "@/features/chat";
+import { MarkdownAnswer, continueConversation } from "@/features/chat";
 import { nextSelection, sessionDate, sessionTime } from "./chatTimes";
 
 export default function ChatHistoryView() {
   const sessions = useQuery(queries.chatSessions());
   const queryClient = useQueryClient();
+  const deletion = useMutation(mutations.deleteChatSession());
   const setActiveTab = useAppStore((s) => s.setActiveTab);
-  const { newChat, deleteSession, loadSession } = useChatStore();
+  const newChat = useChatStore((s) => s.newChat);
   const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [deleting, setDeleting] = useState<string | null>(null);
+  const deleting = deletion.isPending ? deletion.variables : null;
 
   const list = sessions.data ?? [];
 
@@ -35,18 +36,14 @@ export default function ChatHistoryView() {
     setActiveTab("advisor");
   };
 
-  const remove = async (session: ChatSession) => {
-    const next = nextSelection(list, session.id, selectedId);
-    setDeleting(session.id);
-    // Shown at once; the list read afterwards confirms it.
-    queryClient.setQueryData<ChatSession[]>(queries.chatSessions().queryKey, (old) => (old ?? []).filter((s) => s.id !== session.id));
-    setSelectedId(next);
-    try {
-      await deleteSession(session.id);
-    } finally {
-      setDeleting(null);
-      void queryClient.invalidateQueries({ queryKey: queries.chatSessions().queryKey });
-    }
+  const remove = (session: ChatSession) => {
+    setSelectedId(nextSelection(list, session.id, selectedId));
+    deletion.mutate(session.id, {
+      onSuccess: () => {
+        if (useChatStore.getState().currentSessionId === session.id) newChat();
+      },
+      onError: (e) => console.warn("chat session could not be deleted", e),
+    });
   };
 
   if (sessions.isPending) return <LoadingState />;
@@ -101,7 +98,7 @@ export default function ChatHistoryView() {
                     aria-label="Delete chat"
                     title="Delete chat"
                     disabled={deleting === session.id}
-                    onClick={() => void remove(session)}
+                    onClick={() => remove(session)}
                     className="absolute right-2 top-1/2 flex h-7 w-7 -translate-y-1/2 items-center justify-center rounded-md text-ink-faint opacity-60 hover:bg-bad/15 hover:text-bad focus-visible:opacity-100 group-hover:opacity-100"
                   >
                     <Trash2 aria-hidden className="h-3.5 w-3.5" />
@@ -118,7 +115,7 @@ export default function ChatHistoryView() {
           <SessionDetail
             session={selected}
             onContinue={() => {
-              void loadSession(selected.id);
+              void continueConversation(queryClient, selected.id);
               setActiveTab("advisor");
             }}
           />

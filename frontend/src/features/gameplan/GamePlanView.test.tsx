@@ -8,7 +8,6 @@ import { DEFAULT_GEAR_SET_NAME, loadGearData, useGearPlannerStore } from "@/feat
 import { character } from "@/features/gear/testData";
 import { resetPlannerImport } from "@/features/gearadvisor";
 import { serveGearFiles } from "@/features/itembrowser/testing";
-import { useAppStore } from "@/state/appStore";
 import GamePlanView from "./GamePlanView";
 
 const link = (id: number, name: string) => `|cffa335ee|Hitem:${id}:0:0:0:0:0:0:0|h[${name}]|h|r`;
@@ -32,7 +31,6 @@ beforeAll(async () => {
 beforeEach(() => {
   installFakeBridge();
   resetPlannerImport();
-  useAppStore.setState({ accountData: account() });
   useGearPlannerStore.setState({
     selectedCharacter: null,
     selectedRace: null,
@@ -48,7 +46,7 @@ beforeEach(() => {
 
 describe("Game Plan", { timeout: 20_000 }, () => {
   it("grades the selected character's tiers and groups the action items", async () => {
-    renderView(<GamePlanView />);
+    renderView(<GamePlanView />, { account: account() });
     expect(await screen.findByRole("heading", { name: "Game Plan" })).toBeInTheDocument();
     expect(screen.getByText("Caelindra • Holy Healer")).toBeInTheDocument();
     // Level 60 and up only.
@@ -67,7 +65,7 @@ describe("Game Plan", { timeout: 20_000 }, () => {
 
   it("shows the tiers open in the chosen phase", async () => {
     const user = userEvent.setup();
-    renderView(<GamePlanView />);
+    renderView(<GamePlanView />, { account: account() });
     await screen.findByRole("region", { name: "Raid readiness" });
     await user.selectOptions(screen.getByRole("combobox", { name: "Phase" }), "p4");
     const tiers = within(screen.getByRole("region", { name: "Raid readiness" })).getAllByRole("article");
@@ -75,8 +73,7 @@ describe("Game Plan", { timeout: 20_000 }, () => {
   });
 
   it("asks for a character when the account has none of level 60 or more", async () => {
-    useAppStore.setState({ accountData: { ...account(), characters: { "Lowbie-R": account().characters["Lowbie-R"]! } } });
-    renderView(<GamePlanView />);
+    renderView(<GamePlanView />, { account: { ...account(), characters: { "Lowbie-R": account().characters["Lowbie-R"]! } } });
     expect(await screen.findByText("Select a character to begin")).toBeInTheDocument();
   });
 });

@@ -3,7 +3,7 @@ import { ClipboardCheck, UserRound } from "lucide-react";
 import { ROLE_LABELS, specLabel, useGearPlannerStore } from "@/features/gear";
 import { CharacterSelect, PhaseSelect, usePlannerCharacter } from "@/features/gearadvisor";
 import { useGearData } from "@/features/itembrowser";
-import { useAppStore } from "@/state/appStore";
+import { useAccount } from "@/state/useAccount";
 import { LoadingState } from "@/components/Spinner";
 import { ActionList } from "./ActionList";
 import { gamePlan } from "./gamePlan";
@@ -12,7 +12,7 @@ import { TierCard } from "./TierCard";
 export default function GamePlanView() {
   const { db, bis, thresholds, ready } = useGearData({ thresholds: true });
   const planner = usePlannerCharacter(db);
-  const account = useAppStore((s) => s.accountData);
+  const account = useAccount();
   const specId = useGearPlannerStore((s) => s.selectedSpec);
   const phase = useGearPlannerStore((s) => s.selectedPhase);
   const race = useGearPlannerStore((s) => s.selectedRace);

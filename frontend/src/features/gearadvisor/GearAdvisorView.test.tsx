@@ -6,7 +6,6 @@ import { giveElementsHeight, renderView } from "../../../tests/views/renderView"
 import type { AccountData, Character } from "@/bridge";
 import { DEFAULT_GEAR_SET_NAME, loadGearData, PRESETS_KEY, useGearPlannerStore } from "@/features/gear";
 import { serveGearFiles } from "@/features/itembrowser/testing";
-import { useAppStore } from "@/state/appStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { resetPlannerImport } from "./usePlannerCharacter";
 import GearAdvisorView from "./GearAdvisorView";
@@ -51,7 +50,6 @@ let undoHeight: (() => void) | null = null;
 beforeEach(() => {
   installFakeBridge();
   resetPlannerImport();
-  useAppStore.setState({ accountData: account() });
   useChatLayoutStore.setState({ isCollapsed: true, isFullscreen: false });
   useGearPlannerStore.setState({
     selectedCharacter: null,
@@ -75,7 +73,7 @@ afterEach(() => {
 });
 
 async function renderPlanner() {
-  const view = renderView(<GearAdvisorView />);
+  const view = renderView(<GearAdvisorView />, { account: account() });
   await screen.findByRole("button", { name: `Trinket 1: ${PRAYERBOOK.name}. Change item` });
   return view;
 }

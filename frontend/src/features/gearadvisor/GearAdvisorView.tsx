@@ -4,7 +4,7 @@ import type { Character } from "@/bridge";
 import { ROLE_LABELS, specDefinition, useGearPlannerStore, type GearSlot } from "@/features/gear";
 import { ChatPanel } from "@/features/chat";
 import { useGearData } from "@/features/itembrowser";
-import { useAppStore } from "@/state/appStore";
+import { useAccount } from "@/state/useAccount";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { LoadingState } from "@/components/Spinner";
 import { classColor } from "@/lib/classColors";
@@ -55,7 +55,7 @@ export default function GearAdvisorView() {
 function Planner() {
   const { db, bis, ready } = useGearData();
   const planner = usePlannerCharacter(db);
-  const account = useAppStore((s) => s.accountData);
+  const account = useAccount();
   const specId = useGearPlannerStore((s) => s.selectedSpec);
   const phase = useGearPlannerStore((s) => s.selectedPhase);
   const race = useGearPlannerStore((s) => s.selectedRace);

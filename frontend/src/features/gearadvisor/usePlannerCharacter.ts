@@ -8,7 +8,7 @@ import {
   useGearPlannerStore,
   type ItemDatabase,
 } from "@/features/gear";
-import { useAppStore } from "@/state/appStore";
+import { useAccount } from "@/state/useAccount";
 
 // The character whose worn gear has been brought into the plan during this
 // page's life: an emptied plan ("Clear All") is not filled again behind the
@@ -45,7 +45,7 @@ export interface PlannerCharacter {
  * one is gone), and the character's worn gear fills the plan once per page.
  */
 export function usePlannerCharacter(db: ItemDatabase | null): PlannerCharacter {
-  const account = useAppStore((s) => s.accountData);
+  const account = useAccount();
   const characters = useMemo(() => plannerCharacters(account), [account]);
   const selectedKey = useGearPlannerStore((s) => s.selectedCharacter);
   const entry = characters.find((c) => c.key === selectedKey) ?? null;

@@ -2,7 +2,7 @@ import { useMemo, useState, type CSSProperties } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Backpack, Landmark, PackageX, Search } from "lucide-react";
 import { queries } from "@/state/queries";
-import { useAppStore } from "@/state/appStore";
+import { useAccount } from "@/state/useAccount";
 import { ErrorState } from "@/components/ErrorState";
 import { ItemIcon } from "@/components/ItemIcon";
 import { ItemLink } from "@/components/ItemLink";
@@ -12,7 +12,7 @@ import { filterInventory, groupInventory, type MergedStack } from "./inventory";
 
 export default function InventoryView() {
   const inventory = useQuery(queries.searchInventory(""));
-  const characters = useAppStore((s) => s.accountData?.characters);
+  const characters = useAccount()?.characters;
   const [filter, setFilter] = useState("");
 
   const all = inventory.data ?? [];

@@ -3,6 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowRight, Backpack, ChevronDown, Coins, Hourglass, TrendingUp, type LucideIcon } from "lucide-react";
 import type { InventoryValuation, MarketTrend } from "@/bridge";
 import { useAppStore } from "@/state/appStore";
+import { useAccount } from "@/state/useAccount";
 import { queries } from "@/state/queries";
 import { Money } from "@/components/Money";
 import { Spinner } from "@/components/Spinner";
@@ -18,7 +19,7 @@ const MOVERS_SHOWN = 5;
 const TOP_STACKS = 3;
 
 export function AccountGlance() {
-  const account = useAppStore((s) => s.accountData);
+  const account = useAccount();
   const trends = useQuery(queries.marketTrends(TREND_DAYS));
   const valuation = useQuery(queries.inventoryValuation());
   const [open, setOpen] = useState<CardId | null>(null);
@@ -97,7 +98,7 @@ function ClassName({ name, className }: { name: string; className: string }) {
 }
 
 function GoldDetail() {
-  const account = useAppStore((s) => s.accountData);
+  const account = useAccount();
   const characters = charactersByMoney(account);
   if (characters.length === 0) return <p className="text-sm text-ink-muted">No character data</p>;
   return (
@@ -176,7 +177,7 @@ function MoversDetail({ trends, isError }: { trends: MarketTrend[] | undefined; 
 
 function InventoryDetail({ valuation, isError }: { valuation: InventoryValuation[] | undefined; isError: boolean }) {
   const setActiveTab = useAppStore((s) => s.setActiveTab);
-  const characters = useAppStore((s) => s.accountData?.characters);
+  const characters = useAccount()?.characters;
   const list = [...(valuation ?? [])].sort((a, b) => b.totalValue - a.totalValue);
   return (
     <div>

@@ -2,12 +2,10 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
-import { renderView } from "../../../tests/views/renderView";
+import { renderView, type ProgramData } from "../../../tests/views/renderView";
 import type { AccountData, MarketTrend } from "@/bridge";
 import { useAppStore } from "@/state/appStore";
 import { GREETING, useChatStore } from "@/state/chatStore";
-import { usePhaseStore } from "@/state/phaseStore";
-import { useSettingsStore } from "@/state/settingsStore";
 import { initialHistory } from "@/state/navigation";
 import OverviewView from "./OverviewView";
 
@@ -27,14 +25,17 @@ const account: AccountData = {
 };
 const trend = (itemId: number, changePercent: number): MarketTrend => ({ itemId, name: `Item ${itemId}`, category: "", oldPrice: 10_000, newPrice: 12_000, changePercent });
 const providers = [{ name: "claude", label: "Claude Code", installed: true, isApi: false, hasApiKey: false, description: "" }];
+const data: ProgramData = {
+  account,
+  providers,
+  selectedProvider: "claude",
+  phaseInfo: { currentPhase: { id: "p1", name: "Phase 1", shortName: "P1", status: "current", majorContent: ["Karazhan", "Gruul's Lair", "Magtheridon"] }, nextPhase: null, nextPhaseETA: "", daysUntilNext: null },
+};
 
 beforeEach(() => {
-  useAppStore.setState({ accountData: account, ...initialHistory });
+  useAppStore.setState({ ...initialHistory });
   useChatStore.setState({ currentSessionId: null, messages: [GREETING], isLoading: false, error: null });
-  useSettingsStore.setState({ providers, selectedProvider: "claude" });
-  usePhaseStore.setState({
-    phaseInfo: { currentPhase: { id: "p1", name: "Phase 1", shortName: "P1", status: "current", majorContent: ["Karazhan", "Gruul's Lair", "Magtheridon"] }, nextPhase: null, nextPhaseETA: "", daysUntilNext: null },
-  });
+
 });
 
 function install(trends: MarketTrend[] = Array.from({ length: 12 }, (_, i) => trend(i, i % 2 ? 11 : -11))) {
@@ -48,7 +49,7 @@ function install(trends: MarketTrend[] = Array.from({ length: 12 }, (_, i) => tr
     ],
     RefreshProviders: () => ({ providers, currentProvider: "claude", switched: false, switchedTo: "" }),
     CreateChatSession: () => "s1",
-    SendChatMessage: () => ({ response: "Farm motes.", provider: "Claude Code", sources: [], suggestedActions: null, fallback: false, rateLimited: false }),
+    SendChatTurn: () => ({ response: "Farm motes.", provider: "Claude Code", sources: [], suggestedActions: null, fallback: false, rateLimited: false }),
     GetChatSessions: () => [],
   });
 }
@@ -56,7 +57,7 @@ function install(trends: MarketTrend[] = Array.from({ length: 12 }, (_, i) => tr
 describe("Overview", () => {
   it("shows the four cards: gold, 12 trending at ±11 %, inventory value and ready cooldowns", async () => {
     install();
-    renderView(<OverviewView />);
+    renderView(<OverviewView />, data);
     expect(screen.getByText("What can I help with?")).toBeInTheDocument();
     expect(screen.getByText("P1 — Karazhan, Gruul's Lair")).toBeInTheDocument();
     expect(screen.getByText("12,345g")).toBeInTheDocument();
@@ -68,7 +69,7 @@ describe("Overview", () => {
   it("cards expand one at a time", async () => {
     install();
     const user = userEvent.setup();
-    renderView(<OverviewView />);
+    renderView(<OverviewView />, data);
     await screen.findByText("12 trending");
     await user.click(screen.getByRole("button", { name: /Total Gold/ }));
     expect(screen.getByText("Ann")).toBeInTheDocument();
@@ -85,7 +86,7 @@ describe("Overview", () => {
   it("market movers without trends ask for scans", async () => {
     install([]);
     const user = userEvent.setup();
-    renderView(<OverviewView />);
+    renderView(<OverviewView />, data);
     await screen.findByText("0 trending");
     await user.click(screen.getByRole("button", { name: /Market Movers/ }));
     expect(screen.getByText("Need at least 2 AH scans to show trends")).toBeInTheDocument();
@@ -94,10 +95,11 @@ describe("Overview", () => {
   it("a quick action sends at once with its advisor type", async () => {
     const fake = install();
     const user = userEvent.setup();
-    renderView(<OverviewView />);
+    renderView(<OverviewView />, data);
     await user.click(screen.getByRole("button", { name: "Upgrade my gear" }));
-    await waitFor(() => expect(fake.names()).toContain("SendChatMessage"));
-    expect(fake.calls.find((c) => c.name === "SendChatMessage")!.args[2]).toBe("gear");
+    await waitFor(() => expect(fake.names()).toContain("SendChatTurn"));
+    expect(fake.calls.find((c) => c.name === "SendChatTurn")!.args.slice(0, 2)).toEqual(["s1", "Upgrade my gear"]);
+    expect(fake.calls.find((c) => c.name === "SendChatTurn")!.args[3]).toBe("gear");
     expect(await screen.findByText("Farm motes.")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: /Continue in AI Advisor/ })).toBeInTheDocument();
   });

@@ -1,10 +1,20 @@
 import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { ArrowRight, MessageSquarePlus, Sparkles } from "lucide-react";
 import { useChatStore } from "@/state/chatStore";
 import { useAppStore } from "@/state/appStore";
-import { usePhaseStore } from "@/state/phaseStore";
-import { providerLabel, useSettingsStore } from "@/state/settingsStore";
-import { ChatInput, ChatMessages, ProviderNotes, useChatConfigured, useProviderRefresh, withoutGreeting } from "@/features/chat";
+import { providerLabel } from "@/state/providers";
+import { queries } from "@/state/queries";
+import { useProviders } from "@/state/useProviders";
+import {
+  ChatInput,
+  ChatMessages,
+  ProviderNotes,
+  useChatConfigured,
+  useProviderRefresh,
+  useSendChatMessage,
+  withoutGreeting,
+} from "@/features/chat";
 import { AccountGlance } from "./AccountGlance";
 import { phaseLine } from "./glance";
 
@@ -26,11 +36,11 @@ export default function OverviewView() {
 
 function OverviewChat() {
   useProviderRefresh();
-  const { messages, currentSessionId, isLoading, error, sendMessage, newChat } = useChatStore();
+  const { messages, currentSessionId, isLoading, error, newChat } = useChatStore();
+  const sendMessage = useSendChatMessage();
   const setActiveTab = useAppStore((s) => s.setActiveTab);
-  const phase = usePhaseStore((s) => s.phaseInfo?.currentPhase);
-  const providers = useSettingsStore((s) => s.providers);
-  const selected = useSettingsStore((s) => s.selectedProvider);
+  const phase = useQuery(queries.phaseInfo()).data?.currentPhase;
+  const { providers, selected } = useProviders();
   const configured = useChatConfigured();
   const [input, setInput] = useState("");
 

@@ -2,10 +2,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
-import { renderView } from "../../../tests/views/renderView";
+import { renderView, type ProgramData } from "../../../tests/views/renderView";
 import type { AccountData } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
-import { useSettingsStore } from "@/state/settingsStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { encounterRankings, fightSummary, parses, zones } from "./testing";
 import RaidAdvisorView from "./RaidAdvisorView";
@@ -22,6 +20,7 @@ const account: AccountData = {
   },
 };
 
+let data: ProgramData;
 const providers = [{ name: "claude", label: "Claude Code", installed: true, isApi: false, hasApiKey: false, description: "" }];
 
 function bridge(connected = true) {
@@ -37,15 +36,14 @@ function bridge(connected = true) {
 }
 
 beforeEach(() => {
-  useAppStore.setState({ accountData: account });
-  useSettingsStore.setState({ mainCharacter: "Arthas-Living Flame", providers, selectedProvider: "claude" });
+  data = { account, mainCharacter: "Arthas-Living Flame", providers, selectedProvider: "claude" };
   useChatLayoutStore.setState({ isCollapsed: false, isFullscreen: false });
 });
 
 describe("Raid Advisor", () => {
   it("without Warcraft Logs says it is not connected", async () => {
     bridge(false);
-    renderView(<RaidAdvisorView />);
+    renderView(<RaidAdvisorView />, data);
     expect(await screen.findByText("Warcraft Logs Not Connected")).toBeInTheDocument();
     expect(screen.getByText("The Raid Advisor needs Warcraft Logs API credentials to fetch your parse data.")).toBeInTheDocument();
     expect(screen.getByText("Contact the app developer to configure WCL integration.")).toBeInTheDocument();
@@ -54,7 +52,7 @@ describe("Raid Advisor", () => {
   it("groups the main character's parses by zone and cycles the sort", async () => {
     const fake = bridge();
     const user = userEvent.setup();
-    renderView(<RaidAdvisorView />);
+    renderView(<RaidAdvisorView />, data);
     expect(await screen.findByText("Attumen the Huntsman")).toBeInTheDocument();
     expect(fake.calls.find((c) => c.name === "WCLGetCharacterParses")?.args).toEqual(["us", "living-flame", "Arthas", 0, "dps"]);
     expect(screen.getByText("3 parses across 2 zones")).toBeInTheDocument();
@@ -72,7 +70,7 @@ describe("Raid Advisor", () => {
   it("opens an encounter, sorts its kills and opens a fight", async () => {
     bridge();
     const user = userEvent.setup();
-    renderView(<RaidAdvisorView />);
+    renderView(<RaidAdvisorView />, data);
     await user.click(await screen.findByText("Attumen the Huntsman"));
     expect(await screen.findByText("All Kills (3)")).toBeInTheDocument();
     expect(screen.getByText("Best DPS")).toBeInTheDocument();
@@ -100,7 +98,7 @@ describe("Raid Advisor", () => {
   it("the raid chat sends its context and keeps to itself", async () => {
     const fake = bridge();
     const user = userEvent.setup();
-    renderView(<RaidAdvisorView />);
+    renderView(<RaidAdvisorView />, data);
     await user.click(await screen.findByText("Attumen the Huntsman"));
     await screen.findByText("All Kills (3)");
     await user.click(screen.getByRole("button", { name: "Ask how to improve on Attumen the Huntsman" }));
@@ -124,7 +122,7 @@ describe("Raid Advisor", () => {
       SendChatMessage: () => Promise.reject("all providers failed"),
     });
     const user = userEvent.setup();
-    renderView(<RaidAdvisorView />);
+    renderView(<RaidAdvisorView />, data);
     await screen.findByText("Attumen the Huntsman");
     await user.type(screen.getByRole("textbox", { name: "Ask about your parses, rotations, gear..." }), "Help{Enter}");
     expect(await screen.findByText("Error: all providers failed")).toBeInTheDocument();
@@ -133,7 +131,7 @@ describe("Raid Advisor", () => {
   it("search mode asks for another character with the realm as a slug", async () => {
     const fake = bridge();
     const user = userEvent.setup();
-    renderView(<RaidAdvisorView />);
+    renderView(<RaidAdvisorView />, data);
     await screen.findByText("Attumen the Huntsman");
     await user.click(screen.getByRole("tab", { name: "Search" }));
     const search = screen.getByRole("button", { name: "Search" });
@@ -149,8 +147,8 @@ describe("Raid Advisor", () => {
 
   it("without a main character asks for one", async () => {
     bridge();
-    useSettingsStore.setState({ mainCharacter: null });
-    renderView(<RaidAdvisorView />);
+    data.mainCharacter = "";
+    renderView(<RaidAdvisorView />, data);
     expect(await screen.findByText("No main character set", { selector: "p.text-ink" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Set a main character in Settings" })).toBeInTheDocument();
   });

@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowDownUp, Filter, PlugZap, Search, ShieldAlert, Star, UserRound, X } from "lucide-react";
 import { errorText } from "@/bridge";
 import { queries } from "@/state/queries";
-import { useAppStore } from "@/state/appStore";
+import { useAccount, useMainCharacterKey } from "@/state/useAccount";
 import { useSettingsStore } from "@/state/settingsStore";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { ErrorState } from "@/components/ErrorState";
@@ -66,8 +66,8 @@ export default function RaidAdvisorView() {
 }
 
 function RaidAdvisor() {
-  const account = useAppStore((s) => s.accountData);
-  const mainKey = useSettingsStore((s) => s.mainCharacter);
+  const account = useAccount();
+  const mainKey = useMainCharacterKey();
   const openSettings = useSettingsStore((s) => s.openSettings);
   const isCollapsed = useChatLayoutStore((s) => s.isCollapsed);
 

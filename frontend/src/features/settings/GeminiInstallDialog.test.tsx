@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
-import { render, screen, waitFor } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
+import { renderView } from "../../../tests/views/renderView";
+import { queries } from "@/state/queries";
 import type { InstallResult } from "@/bridge";
 import { GeminiInstallDialog, NODE_DOWNLOAD_URL } from "./GeminiInstallDialog";
 
@@ -17,12 +19,13 @@ function result(extra: Partial<InstallResult>): InstallResult {
 async function begin(install: () => unknown, more: Parameters<typeof installFakeBridge>[0] = {}) {
   const bridge = installFakeBridge({ InstallGeminiCLI: install, ...more });
   const onClose = vi.fn();
-  render(<GeminiInstallDialog open onClose={onClose} />);
+  // The settings dialog underneath has read the providers.
+  const { client } = renderView(<GeminiInstallDialog open onClose={onClose} />, { providers: [] });
   expect(screen.getByRole("dialog", { name: "Install Gemini CLI" })).toBeInTheDocument();
   expect(screen.getByText(IDLE_TEXT)).toBeInTheDocument();
   expect(screen.getByText("Requires Node.js. If not installed, we'll try to install it automatically.")).toBeInTheDocument();
   await userEvent.click(screen.getByRole("button", { name: "Begin Installation" }));
-  return { bridge, onClose };
+  return { bridge, onClose, client };
 }
 
 describe("Gemini CLI installation", () => {
@@ -37,8 +40,8 @@ describe("Gemini CLI installation", () => {
     expect(await screen.findByText("Gemini CLI installed successfully!")).toBeInTheDocument();
   });
 
-  it("installed but signed out: sign in opens a terminal, then Done reloads the settings", async () => {
-    const { bridge, onClose } = await begin(() => result({ success: true, needsAuth: true, message: "Gemini CLI installed successfully!" }), {
+  it("installed but signed out: sign in opens a terminal, then Done has the providers read again", async () => {
+    const { bridge, onClose, client } = await begin(() => result({ success: true, needsAuth: true, message: "Gemini CLI installed successfully!" }), {
       GetAvailableProviders: () => [],
     });
     expect(await screen.findByText("Gemini CLI installed! Sign in with your Google account to activate.")).toBeInTheDocument();
@@ -47,7 +50,7 @@ describe("Gemini CLI installation", () => {
     expect(bridge.names()).toContain("AuthGeminiCLI");
     await userEvent.click(screen.getByRole("button", { name: "Done" }));
     expect(onClose).toHaveBeenCalled();
-    expect(bridge.names()).toContain("GetAvailableProviders");
+    expect(client.getQueryState(queries.providers().queryKey)?.isInvalidated).toBe(true);
   });
 
   it.each([

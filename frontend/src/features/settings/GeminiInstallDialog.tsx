@@ -1,11 +1,12 @@
 import { useEffect, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { CircleAlert, CircleCheck } from "lucide-react";
 import { call, errorText } from "@/bridge";
 import { Button } from "@/components/Button";
 import { Dialog } from "@/components/Dialog";
 import { Spinner } from "@/components/Spinner";
 import { openExternal } from "@/lib/openExternal";
-import { useSettingsStore } from "@/state/settingsStore";
+import { queries } from "@/state/queries";
 
 export const NODE_DOWNLOAD_URL = "https://nodejs.org/en/download";
 
@@ -28,7 +29,7 @@ interface GeminiInstallDialogProps {
 
 /** Installs the Gemini CLI through the program and walks the user through its Google sign-in. */
 export function GeminiInstallDialog({ open, onClose }: GeminiInstallDialogProps) {
-  const loadSettings = useSettingsStore((s) => s.loadSettings);
+  const client = useQueryClient();
   const [step, setStep] = useState<GeminiInstallStep>({ kind: "idle" });
 
   useEffect(() => {
@@ -65,7 +66,8 @@ export function GeminiInstallDialog({ open, onClose }: GeminiInstallDialogProps)
   };
 
   const finish = () => {
-    loadSettings().catch((e: unknown) => console.warn("settings could not be reloaded", e));
+    // The new CLI counts as installed in the provider list.
+    void client.invalidateQueries({ queryKey: queries.providers().queryKey });
     onClose();
   };
 

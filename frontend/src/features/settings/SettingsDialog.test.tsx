@@ -1,10 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { QueryClient } from "@tanstack/react-query";
 import { installFakeBridge, type FakeBridge } from "../../../tests/fakeBridge";
+import { renderView, type ProgramData } from "../../../tests/views/renderView";
 import type { AccountData, Character, ProviderInfo } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
+import { useAuthStore } from "@/state/authStore";
 import { useOnboardingStore } from "@/state/onboardingStore";
+import { queries } from "@/state/queries";
 import { useSettingsStore } from "@/state/settingsStore";
 import { SettingsDialog } from "./SettingsDialog";
 
@@ -17,6 +20,9 @@ let keys: Record<string, string>;
 let bridge: FakeBridge;
 let startWithSession: boolean | Promise<boolean>;
 let writeStartWithSession: (on: boolean) => void;
+let serviceURL: string;
+let data: ProgramData;
+let client: QueryClient;
 
 function character(name: string, realm: string, cls: string, level: number): Character {
   return { name, realm, class: cls, level } as Character;
@@ -34,13 +40,17 @@ beforeEach(() => {
   ];
   keys = { gemini_api: "AIza-stored-key" };
   startWithSession = false;
+  serviceURL = "https://api.velmora.app";
   writeStartWithSession = (on) => {
     startWithSession = on;
   };
   bridge = installFakeBridge({
     GetAvailableProviders: () => providers,
     GetLLMProvider: () => "rag",
-    GetRAGServiceURL: () => "https://api.velmora.app",
+    GetRAGServiceURL: () => serviceURL,
+    SetRAGServiceURL: (url) => {
+      serviceURL = url as string;
+    },
     GetMainCharacter: () => "Thrall-Area52",
     GetAPIKey: (name) => keys[name as string] ?? "",
     GetStartWithSession: () => startWithSession,
@@ -50,20 +60,21 @@ beforeEach(() => {
       providers = providers.map((p) => (p.name === name ? { ...p, hasApiKey: key !== "" } : p));
     },
   });
-  useSettingsStore.setState({ isSettingsOpen: true, providers: [], selectedProvider: "", mainCharacter: null });
-  useAppStore.setState({
-    accountData: {
+  useSettingsStore.setState({ isSettingsOpen: true });
+  useAuthStore.setState({ isAuthenticated: false, user: null, loginSkipped: false });
+  data = {
+    account: {
       characters: {
         "Thrall-Area52": character("Thrall", "Area 52", "SHAMAN", 70),
         "Jaina-Area52": character("Jaina", "Area 52", "MAGE", 68),
       },
     } as unknown as AccountData,
-  });
+  };
   useOnboardingStore.setState({ hasCompletedWelcome: true, hasCompletedTour: true });
 });
 
 async function openDialog() {
-  render(<SettingsDialog />);
+  client = renderView(<SettingsDialog />, data).client;
   const dialog = await screen.findByRole("dialog", { name: "Settings" });
   await within(dialog).findByText("Gemini API");
   // The stored keys arrive last; wait for them so later updates do not race the test.
@@ -76,7 +87,7 @@ const apiRow = (label: string) => screen.getByRole("group", { name: label });
 describe("settings dialog", () => {
   it("renders nothing while closed", () => {
     useSettingsStore.setState({ isSettingsOpen: false });
-    render(<SettingsDialog />);
+    renderView(<SettingsDialog />);
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
@@ -106,7 +117,7 @@ describe("settings dialog", () => {
     expect(within(dialog).getByRole("button", { name: /Claude Code CLI/ })).toBeDisabled();
     const rag = within(dialog).getByRole("button", { name: /Velmora AI \(Free\)/ });
     expect(rag).toHaveAttribute("aria-pressed", "true");
-    act(() => useSettingsStore.setState({ selectedProvider: "groq" }));
+    act(() => client.setQueryData(queries.selectedProvider().queryKey, "groq"));
     await userEvent.click(rag);
     expect(bridge.calls.at(-1)).toEqual({ name: "SetLLMProvider", args: ["rag"] });
   });
@@ -155,12 +166,13 @@ describe("settings dialog", () => {
     expect(thrall).toHaveTextContent("• Area 52");
     await waitFor(() => expect(thrall).toHaveAttribute("aria-pressed", "true"));
     await userEvent.click(within(dialog).getByRole("button", { name: /Jaina/ }));
+    await waitFor(() => expect(within(dialog).getByRole("button", { name: /Jaina/ })).toHaveAttribute("aria-pressed", "true"));
     expect(bridge.calls.at(-1)).toEqual({ name: "SetMainCharacter", args: ["Jaina-Area52"] });
-    expect(useSettingsStore.getState().mainCharacter).toBe("Jaina-Area52");
+    expect(thrall).toHaveAttribute("aria-pressed", "false");
   });
 
   it("hides the main character section without characters", async () => {
-    useAppStore.setState({ accountData: null });
+    data.account = null;
     const dialog = await openDialog();
     expect(within(dialog).queryByText("Main Character")).toBeNull();
   });
@@ -180,6 +192,29 @@ describe("settings dialog", () => {
     await userEvent.type(field, "http://127.0.0.1:8000");
     await userEvent.click(within(field.closest("form")!).getByRole("button", { name: "Save" }));
     await waitFor(() => expect(bridge.calls.at(-1)).toEqual({ name: "SetRAGServiceURL", args: ["http://127.0.0.1:8000"] }));
+    await waitFor(() => expect(client.getQueryData(queries.serviceURL().queryKey)).toBe("http://127.0.0.1:8000"));
+  });
+
+  it("a new service address signs the page out, the same one keeps the sign-in", async () => {
+    useAuthStore.getState().signedIn({ id: "u1", email: "a@b", name: "A" });
+    await openDialog();
+    const field = screen.getByRole("textbox", { name: "Service URL" });
+    const save = within(field.closest("form")!).getByRole("button", { name: "Save" });
+    await waitFor(() => expect(field).toHaveValue("https://api.velmora.app"));
+
+    await userEvent.click(save);
+    await waitFor(() => expect(bridge.names()).toContain("SetRAGServiceURL"));
+    await waitFor(() => expect(save).toBeEnabled());
+    expect(useAuthStore.getState().isAuthenticated).toBe(true);
+
+    await userEvent.clear(field);
+    await userEvent.type(field, "https://cloud.example.org");
+    await userEvent.click(save);
+    await waitFor(() => expect(useAuthStore.getState()).toMatchObject({ isAuthenticated: false, user: null, loginSkipped: true }));
+    expect(bridge.calls.filter((c) => c.name === "SetRAGServiceURL").map((c) => c.args)).toEqual([
+      ["https://api.velmora.app"],
+      ["https://cloud.example.org"],
+    ]);
   });
 
   describe("start with the desktop session", () => {

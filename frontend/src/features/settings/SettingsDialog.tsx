@@ -1,13 +1,18 @@
-import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useMutation, useQuery } from "@tanstack/react-query";
 import { Check, Eye, EyeOff } from "lucide-react";
 import { call, errorText, type Character, type ProviderInfo } from "@/bridge";
 import { Button } from "@/components/Button";
 import { Dialog } from "@/components/Dialog";
 import { Spinner } from "@/components/Spinner";
 import { classColor } from "@/lib/classColors";
-import { useAppStore } from "@/state/appStore";
+import { useAuthStore } from "@/state/authStore";
 import { useOnboardingStore } from "@/state/onboardingStore";
-import { DEFAULT_RAG_URL, PROVIDER_BADGES, useSettingsStore } from "@/state/settingsStore";
+import { DEFAULT_RAG_URL, PROVIDER_BADGES } from "@/state/providers";
+import { mutations, queries } from "@/state/queries";
+import { useSettingsStore } from "@/state/settingsStore";
+import { useAccount, useMainCharacterKey } from "@/state/useAccount";
+import { useProviders } from "@/state/useProviders";
 import { titleCase } from "@/lib/format";
 import { GeminiInstallDialog } from "./GeminiInstallDialog";
 
@@ -39,33 +44,23 @@ export function SettingsDialog() {
   );
 }
 
-function SettingsContent({ onInstallGemini }: { onInstallGemini: () => void }) {
-  const loadSettings = useSettingsStore((s) => s.loadSettings);
-  const providers = useSettingsStore((s) => s.providers);
-  const [loading, setLoading] = useState(true);
-  const [loadError, setLoadError] = useState<string | null>(null);
-  const [storedKeys, setStoredKeys] = useState<Record<string, string>>({});
+/** The settings are read again each time the dialog opens: the program may have found a provider meanwhile. */
+function useSettingsOnOpen() {
+  const reads = [
+    useQuery({ ...queries.providers(), refetchOnMount: "always" }),
+    useQuery({ ...queries.selectedProvider(), refetchOnMount: "always" }),
+    useQuery({ ...queries.serviceURL(), refetchOnMount: "always" }),
+    useQuery({ ...queries.mainCharacter(), refetchOnMount: "always" }),
+  ];
+  const failed = reads.find((read) => read.error);
+  return { loading: reads[0]!.isPending, loadError: failed ? errorText(failed.error) : null };
+}
 
-  useEffect(() => {
-    let live = true;
-    void (async () => {
-      try {
-        await loadSettings();
-      } catch (e) {
-        if (live) setLoadError(errorText(e));
-      }
-      const apiProviders = useSettingsStore.getState().providers.filter((p) => p.isApi);
-      const keys = await Promise.all(
-        apiProviders.map(async (p) => [p.name, await call("GetAPIKey", p.name).catch(() => "")] as const),
-      );
-      if (!live) return;
-      setStoredKeys(Object.fromEntries(keys.map(([name, key]) => [name, key ?? ""])));
-      setLoading(false);
-    })();
-    return () => {
-      live = false;
-    };
-  }, [loadSettings]);
+function SettingsContent({ onInstallGemini }: { onInstallGemini: () => void }) {
+  const { loading, loadError } = useSettingsOnOpen();
+  const { providers } = useProviders();
+  const apiNames = useMemo(() => providers.filter((p) => p.isApi).map((p) => p.name), [providers]);
+  const storedKeys = useQuery({ ...queries.apiKeys(apiNames), enabled: apiNames.length > 0 }).data ?? {};
 
   if (loading && providers.length === 0) {
     return (
@@ -126,9 +121,9 @@ function InlineError({ text }: { text: string | null }) {
 const colorOf = (character: Character) => classColor(character.class);
 
 function MainCharacterSection() {
-  const characters = useAppStore((s) => s.accountData?.characters);
-  const mainCharacter = useSettingsStore((s) => s.mainCharacter);
-  const setMainCharacter = useSettingsStore((s) => s.setMainCharacter);
+  const characters = useAccount()?.characters;
+  const mainCharacter = useMainCharacterKey();
+  const setMainCharacter = useMutation(mutations.setMainCharacter());
   const [error, setError] = useState<string | null>(null);
 
   const entries = Object.entries(characters ?? {}) as [string, Character][];
@@ -136,7 +131,7 @@ function MainCharacterSection() {
 
   const choose = (key: string) => {
     setError(null);
-    setMainCharacter(key).catch((e: unknown) => setError(errorText(e)));
+    setMainCharacter.mutate(key, { onError: (e) => setError(errorText(e)) });
   };
 
   return (
@@ -183,13 +178,13 @@ function MainCharacterSection() {
 }
 
 function FreeProvidersSection({ providers, onInstallGemini }: { providers: ProviderInfo[]; onInstallGemini: () => void }) {
-  const selected = useSettingsStore((s) => s.selectedProvider);
-  const selectProvider = useSettingsStore((s) => s.selectProvider);
+  const { selected } = useProviders();
+  const selectProvider = useMutation(mutations.selectProvider());
   const [error, setError] = useState<string | null>(null);
 
   const choose = (name: string) => {
     setError(null);
-    selectProvider(name).catch((e: unknown) => setError(errorText(e)));
+    selectProvider.mutate(name, { onError: (e) => setError(errorText(e)) });
   };
 
   return (
@@ -251,12 +246,11 @@ function APIProvidersSection({ providers, storedKeys }: { providers: ProviderInf
 }
 
 function APIProviderRow({ provider, storedKey }: { provider: ProviderInfo; storedKey: string }) {
-  const selected = useSettingsStore((s) => s.selectedProvider);
-  const selectProvider = useSettingsStore((s) => s.selectProvider);
-  const loadSettings = useSettingsStore((s) => s.loadSettings);
+  const { selected } = useProviders();
+  const selectProvider = useMutation(mutations.selectProvider());
+  const saveKey = useMutation(mutations.saveAPIKey());
   const [key, setKey] = useState("");
   const [revealed, setRevealed] = useState(false);
-  const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const edited = useRef(false);
 
@@ -268,23 +262,22 @@ function APIProviderRow({ provider, storedKey }: { provider: ProviderInfo; store
   const active = provider.name === selected;
   const labelId = `api-provider-${provider.name}`;
 
-  const save = async () => {
-    setSaving(true);
+  const save = () => {
     setError(null);
-    try {
-      await call("SetAPIKey", provider.name, key);
-      edited.current = false;
-      await loadSettings();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
+    saveKey.mutate(
+      { provider: provider.name, key },
+      {
+        onSuccess: () => {
+          edited.current = false;
+        },
+        onError: (e) => setError(errorText(e)),
+      },
+    );
   };
 
   const use = () => {
     setError(null);
-    selectProvider(provider.name).catch((e: unknown) => setError(errorText(e)));
+    selectProvider.mutate(provider.name, { onError: (e) => setError(errorText(e)) });
   };
 
   return (
@@ -313,7 +306,7 @@ function APIProviderRow({ provider, storedKey }: { provider: ProviderInfo; store
         className="flex items-center gap-2"
         onSubmit={(e) => {
           e.preventDefault();
-          void save();
+          save();
         }}
       >
         <div className="relative min-w-0 flex-1">
@@ -340,8 +333,8 @@ function APIProviderRow({ provider, storedKey }: { provider: ProviderInfo; store
             {revealed ? <EyeOff aria-hidden className="h-3.5 w-3.5" /> : <Eye aria-hidden className="h-3.5 w-3.5" />}
           </button>
         </div>
-        <Button type="submit" className="px-3 py-1.5 text-xs" disabled={saving}>
-          {saving ? "..." : "Save"}
+        <Button type="submit" className="px-3 py-1.5 text-xs" disabled={saveKey.isPending}>
+          {saveKey.isPending ? "..." : "Save"}
         </Button>
       </form>
       {provider.hasApiKey ? (
@@ -480,10 +473,10 @@ function TutorialSection() {
 }
 
 function ServiceURLSection() {
-  const ragURL = useSettingsStore((s) => s.ragURL);
-  const saveRAGURL = useSettingsStore((s) => s.saveRAGURL);
+  const ragURL = useQuery(queries.serviceURL()).data || DEFAULT_RAG_URL;
+  const saveURL = useMutation(mutations.saveServiceURL());
+  const saving = saveURL.isPending;
   const [url, setURL] = useState(ragURL);
-  const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const edited = useRef(false);
 
@@ -492,15 +485,15 @@ function ServiceURLSection() {
   }, [ragURL]);
 
   const save = async () => {
-    setSaving(true);
+    const next = url.trim();
     setError(null);
     try {
-      await saveRAGURL(url.trim());
+      await saveURL.mutateAsync(next);
       edited.current = false;
+      // The program signs out of the old address: its token never goes to another.
+      if (next !== ragURL && useAuthStore.getState().isAuthenticated) useAuthStore.getState().signedOut();
     } catch (e) {
       setError(errorText(e));
-    } finally {
-      setSaving(false);
     }
   };
 

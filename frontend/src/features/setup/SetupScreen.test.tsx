@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { render, screen } from "@testing-library/react";
+import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
+import { renderView } from "../../../tests/views/renderView";
 import type { WoWInstallation } from "@/bridge";
-import { useAppStore } from "@/state/appStore";
+import { hasCharacters } from "@/state/account";
+import { queries } from "@/state/queries";
 import { resetStores, sampleAccount } from "@/app/testStores";
 import { SetupScreen } from "./SetupScreen";
 
@@ -19,7 +21,7 @@ beforeEach(resetStores);
 describe("first-run set-up", () => {
   it("without an installation asks for the folder", async () => {
     installFakeBridge({ DetectAllWoWInstallations: () => [] });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByRole("heading", { name: "WoW Installation Not Found" })).toBeInTheDocument();
     expect(screen.getByText("We couldn't automatically find your WoW installation. Please select your WoW folder manually.")).toBeInTheDocument();
     expect(screen.getByLabelText("WoW Installation Path")).toHaveAttribute(
@@ -36,7 +38,7 @@ describe("first-run set-up", () => {
         throw "access denied";
       },
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByRole("heading", { name: "WoW Installation Not Found" })).toBeInTheDocument();
   });
 
@@ -45,7 +47,7 @@ describe("first-run set-up", () => {
       DetectAllWoWInstallations: () => [install("D:\\Games\\WoW\\_anniversary_", false)],
       GetDetectedAccounts: () => ["MYACCOUNT"],
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByRole("heading", { name: "Ready to Go!" })).toBeInTheDocument();
     expect(screen.getByText("Found character data from 1 WoW account:")).toBeInTheDocument();
     expect(screen.getByText("MYACCOUNT")).toBeInTheDocument();
@@ -58,7 +60,7 @@ describe("first-run set-up", () => {
       DetectAllWoWInstallations: () => [install("C:\\WoW\\_classic_", false), install("C:\\WoW\\_anniversary_", true)],
       GetDetectedAccounts: () => ["A", "B"],
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByText("Found character data from 2 WoW accounts:")).toBeInTheDocument();
     expect(fake.calls.find((c) => c.name === "SetWoWPath")!.args).toEqual(["C:\\WoW\\_anniversary_"]);
   });
@@ -68,7 +70,7 @@ describe("first-run set-up", () => {
       DetectAllWoWInstallations: () => [install("C:\\WoW\\_classic_", true, 3, 2), install("C:\\WoW\\_anniversary_", true, 1, 1)],
       GetDetectedAccounts: () => [],
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByRole("heading", { name: "Select WoW Installation" })).toBeInTheDocument();
     expect(screen.getByText("Found 2 WoW installations:")).toBeInTheDocument();
     expect(screen.getByText("3 characters • 2 accounts")).toBeInTheDocument();
@@ -89,7 +91,7 @@ describe("first-run set-up", () => {
       DetectAllWoWInstallations: () => [install("/games/wow", false)],
       GetDetectedAccounts: () => accounts,
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByRole("heading", { name: "Addon Setup Required" })).toBeInTheDocument();
     expect(screen.getByText("WoW found, but no character data detected. Complete these steps:")).toBeInTheDocument();
     expect(screen.getByText("Launch WoW and log into a character")).toBeInTheDocument();
@@ -112,7 +114,7 @@ describe("first-run set-up", () => {
         throw "invalid WoW path: WTF folder not found";
       },
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     expect(await screen.findByRole("alert")).toHaveTextContent("invalid WoW path: WTF folder not found");
     expect(screen.getByRole("heading", { name: "Addon Setup Required" })).toBeInTheDocument();
   });
@@ -123,7 +125,7 @@ describe("first-run set-up", () => {
       SelectDirectory: () => "E:\\WoW\\_anniversary_",
       GetDetectedAccounts: () => ["ACC"],
     });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     await userEvent.click(await screen.findByRole("button", { name: "Browse" }));
     expect(await screen.findByRole("heading", { name: "Ready to Go!" })).toBeInTheDocument();
     expect(fake.calls.find((c) => c.name === "SetWoWPath")!.args).toEqual(["E:\\WoW\\_anniversary_"]);
@@ -131,22 +133,21 @@ describe("first-run set-up", () => {
 
   it("a typed folder is used on Enter", async () => {
     const fake = installFakeBridge({ DetectAllWoWInstallations: () => [], GetDetectedAccounts: () => [] });
-    render(<SetupScreen />);
+    renderView(<SetupScreen />);
     await userEvent.type(await screen.findByLabelText("WoW Installation Path"), "/home/me/wow{Enter}");
     expect(await screen.findByRole("heading", { name: "Addon Setup Required" })).toBeInTheDocument();
     expect(fake.calls.find((c) => c.name === "SetWoWPath")!.args).toEqual(["/home/me/wow"]);
   });
 
-  it("Launch Velmora loads the account and marks the set-up done", async () => {
+  it("Launch Velmora loads the account, which marks the set-up done", async () => {
     installFakeBridge({
       DetectAllWoWInstallations: () => [install("/wow", true)],
       GetDetectedAccounts: () => ["ACC"],
       GetAccountData: () => sampleAccount(),
     });
-    render(<SetupScreen />);
+    const { client } = renderView(<SetupScreen />);
     await userEvent.click(await screen.findByRole("button", { name: "Launch Velmora" }));
-    expect(useAppStore.getState().isSetup).toBe(true);
-    expect(useAppStore.getState().accountData).not.toBeNull();
+    expect(hasCharacters(client.getQueryData(queries.account().queryKey))).toBe(true);
   });
 
   it.each([
@@ -164,10 +165,10 @@ describe("first-run set-up", () => {
       GetDetectedAccounts: () => ["ACC"],
       GetAccountData: answer,
     });
-    render(<SetupScreen />);
+    const { client } = renderView(<SetupScreen />);
     await userEvent.click(await screen.findByRole("button", { name: "Launch Velmora" }));
     expect(await screen.findByRole("alert")).toHaveTextContent(text);
-    expect(useAppStore.getState().isSetup).toBe(false);
+    expect(hasCharacters(client.getQueryData(queries.account().queryKey))).toBe(false);
   });
 
   describe("the addon step installs the addon", () => {
@@ -177,7 +178,7 @@ describe("first-run set-up", () => {
 
     it("Install Addon installs it and says so", async () => {
       const fake = onAddonStep({ GetAddonStatus: () => missing, InstallAddon: () => "1.0.0" });
-      render(<SetupScreen />);
+      renderView(<SetupScreen />);
       await userEvent.click(await screen.findByRole("button", { name: "Install Addon" }));
       expect(await screen.findByText("Addon installed")).toBeInTheDocument();
       expect(screen.getByText("If WoW is running, type /reload to load it.")).toBeInTheDocument();
@@ -192,7 +193,7 @@ describe("first-run set-up", () => {
           throw "cannot install the addon: cannot write into /games/wow/Interface/AddOns: Permission denied";
         },
       });
-      render(<SetupScreen />);
+      renderView(<SetupScreen />);
       await userEvent.click(await screen.findByRole("button", { name: "Install Addon" }));
       expect(await screen.findByRole("alert")).toHaveTextContent("Permission denied");
       expect(screen.getByRole("button", { name: "Install Addon" })).toBeEnabled();
@@ -203,7 +204,7 @@ describe("first-run set-up", () => {
       ["an older addon is offered its update", { ...missing, installed: true, installedVersion: "0.9.0", updateAvailable: true }, "Update Addon"],
     ])("%s", async (_name, status, button) => {
       onAddonStep({ GetAddonStatus: () => status });
-      render(<SetupScreen />);
+      renderView(<SetupScreen />);
       expect(await screen.findByRole("heading", { name: "Addon Setup Required" })).toBeInTheDocument();
       if (button) {
         expect(await screen.findByRole("button", { name: button })).toBeInTheDocument();

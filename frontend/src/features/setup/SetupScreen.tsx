@@ -1,8 +1,11 @@
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { CircleCheck, Download, FolderOpen, HardDrive, Rocket, RotateCw, User } from "lucide-react";
 import { call, errorText } from "@/bridge";
 import type { WoWInstallation } from "@/bridge";
-import { hasCharacters, useAppStore } from "@/state/appStore";
+import { hasCharacters } from "@/state/account";
+import { queries } from "@/state/queries";
+import { refreshAccount } from "@/state/useAccount";
 import { Button } from "@/components/Button";
 import { Spinner } from "@/components/Spinner";
 import { ScreenFrame } from "@/components/ScreenFrame";
@@ -16,6 +19,7 @@ const STEP_INDEX: Record<Step, number> = { detecting: 0, path: 0, select: 0, add
 
 /** First run: find the game folder, make sure the addon has written data, then load it. */
 export function SetupScreen() {
+  const client = useQueryClient();
   const [step, setStep] = useState<Step>("detecting");
   const [installations, setInstallations] = useState<WoWInstallation[]>([]);
   const [path, setPath] = useState("");
@@ -39,6 +43,8 @@ export function SetupScreen() {
     setBusy(true);
     try {
       await call("SetWoWPath", chosen);
+      // Another folder, another account: read on Launch, so the player sees the ready step first.
+      void client.invalidateQueries({ queryKey: queries.account().queryKey, refetchType: "none" });
       await checkAccounts();
     } catch (e) {
       setError(errorText(e));
@@ -72,7 +78,7 @@ export function SetupScreen() {
       setInstallations(found);
       setStep("select");
     })();
-    // Runs once on entry; choosePath only uses setters and the bridge.
+    // Runs once on entry; choosePath only uses setters, the bridge and the query client.
   }, []);
 
   const browse = async () => {
@@ -102,8 +108,8 @@ export function SetupScreen() {
     setError(null);
     setBusy(true);
     try {
-      await useAppStore.getState().refreshAccount();
-      if (!hasCharacters(useAppStore.getState().accountData)) setError("Failed to load data");
+      // An account with characters moves the page on to the main layout.
+      if (!hasCharacters(await refreshAccount(client))) setError("Failed to load data");
     } catch (e) {
       setError(errorText(e) || "Failed to load data");
     } finally {
