@@ -32,6 +32,7 @@ describe.skipIf(!e2e)("installing the add-on from set-up", () => {
   let page: Page;
   let home = "";
   let base = "";
+  let pageURL = "";
   const installed = () => path.join(gameFolder(home), "Interface", "AddOns", "VelmoraCompanion");
   const addonBanner = () => page.getByRole("status").filter({ hasText: /WoW addon not detected|Addon update available/ });
 
@@ -39,11 +40,11 @@ describe.skipIf(!e2e)("installing the add-on from set-up", () => {
     home = path.join(env.root, "addon-home");
     fs.mkdirSync(home);
     writeBareInstallation(home);
-    base = (await startDeveloperServer(home, path.join(env.artifacts, "addon-"), programs)).devServerURL;
+    ({ devServerURL: base, pageURL } = await startDeveloperServer(home, path.join(env.artifacts, "addon-"), programs));
     browser = await openBrowser(env, "addon");
     page = browser.page;
     await browser.context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
-    await page.goto(`${base}/`);
+    await page.goto(pageURL);
   }, 240_000);
 
   afterAll(async () => {

@@ -24,6 +24,7 @@ describe.skipIf(!e2e)("the addon data's copies", () => {
   let browser: TestBrowser;
   let page: Page;
   let base = "";
+  let pageURL = "";
   let file = "";
   let original = "";
   const main = () => page.locator("main");
@@ -52,13 +53,13 @@ describe.skipIf(!e2e)("the addon data's copies", () => {
     fs.mkdirSync(home);
     file = writeInstallation(home, ["--size", "small", "--seed", "5"]);
     original = fs.readFileSync(file, "utf8");
-    base = (await startDeveloperServer(home, path.join(env.artifacts, "backups-"), programs)).devServerURL;
+    ({ devServerURL: base, pageURL } = await startDeveloperServer(home, path.join(env.artifacts, "backups-"), programs));
     await copiesWhen((copies) => copies.length === 1);
 
     browser = await openBrowser(env, "backups");
     page = browser.page;
     await browser.context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
-    await page.goto(`${base}/`);
+    await page.goto(pageURL);
     await walkToMainLayout(page, env.artifacts, "backups");
     const tour = page.locator(".driver-popover-close-btn");
     await page.waitForTimeout(1500);

@@ -88,6 +88,7 @@ describe.skipIf(!e2e)("the dashboard views on a large account", () => {
   let browser: TestBrowser;
   let page: Page;
   let base = "";
+  let pageURL = "";
   let account: Account;
   let scanCount = 0;
   const main = () => page.locator("main");
@@ -109,7 +110,7 @@ describe.skipIf(!e2e)("the dashboard views on a large account", () => {
       "--size", "realistic", "--items", String(SCAN_ITEMS), "--days", "14", "--seed", "11", "--written-at", String(now),
     ]);
     addAwkwardItems(file, now);
-    base = (await startDeveloperServer(home, path.join(env.artifacts, "dashboard-"), programs)).devServerURL;
+    ({ devServerURL: base, pageURL } = await startDeveloperServer(home, path.join(env.artifacts, "dashboard-"), programs));
 
     account = (await (await fetch(`${base}/api/account-data`)).json()) as Account;
     scanCount = Object.values(account.ahPrices?.items ?? {}).filter((item) => item.name.trim() !== "").length;
@@ -133,7 +134,7 @@ describe.skipIf(!e2e)("the dashboard views on a large account", () => {
     page = browser.page;
     // No outside images or fonts: the run must not depend on the network.
     await browser.context.route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.abort());
-    await page.goto(`${base}/`);
+    await page.goto(pageURL);
     await walkToMainLayout(page, env.artifacts, "dashboard");
     // The tour would cover the views in the pictures.
     const tour = page.locator(".driver-popover-close-btn");

@@ -73,11 +73,11 @@ describe.skipIf(!e2e)("the page against velmora --dev-server", () => {
     // so the page would go straight to the welcome. For these two answers it
     // plays a player whose game was not found and who never signed in; set-up
     // then finds the game through the program's own operations.
-    const notFound = "**/api/detect-wow-path";
-    const signedOut = "**/api/auth-state";
-    await page.route(notFound, (route) => route.fulfill({ json: { path: "" } }));
+    const notFound = "**/api/call/GetWoWPath";
+    const signedOut = "**/api/call/GetAuthState";
+    await page.route(notFound, (route) => route.fulfill({ json: "" }));
     await page.route(signedOut, (route) => route.fulfill({ json: { isAuthenticated: false } }));
-    await page.goto(`${env.devServerURL}/`);
+    await page.goto(env.pageURL);
     const walk = await walkToMainLayout(page, env.artifacts, "developer-server");
     await page.unroute(notFound);
     await page.unroute(signedOut);
@@ -169,7 +169,7 @@ describe.skipIf(!e2e)("the page against velmora --dev-server", () => {
     const timeCall = (request: Request) => {
       const path = new URL(request.url()).pathname;
       const timing = request.timing();
-      if (path.startsWith("/api/") && path !== "/api/events")
+      if (path.startsWith("/api/") && path !== "/api/page-events")
         calls.push({ path, startedAt: timing.startTime, tookMs: Math.round(timing.responseEnd) });
     };
     page.on("requestfinished", timeCall);

@@ -76,12 +76,12 @@ export default async function setup(project: TestProject) {
 
   try {
     writeInstallation(home, ["--size", "small", "--seed", "7"]);
-    const { devServerURL } = await startDeveloperServer(home, `${ARTIFACTS}/`, programs);
+    const { devServerURL, pageURL } = await startDeveloperServer(home, `${ARTIFACTS}/`, programs);
 
     pageServer = await startPageOnlyServer(devServerURL);
     const samplePageURL = `http://127.0.0.1:${(pageServer.address() as AddressInfo).port}`;
 
-    const context: E2EContext = { root, devServerURL, samplePageURL, answer: ANSWER, artifacts: ARTIFACTS };
+    const context: E2EContext = { root, devServerURL, pageURL, samplePageURL, answer: ANSWER, artifacts: ARTIFACTS };
     project.provide("e2e", context);
   } catch (error) {
     await teardown();

@@ -22,6 +22,8 @@ void AccountOperations::initGameFolder() {
         wowPath_ = path;
     }
     startWatcher();
+    // A page that asked before this point found no folder: it reads again.
+    onDataFilesChanged();
 }
 
 void AccountOperations::useGameFolder(std::string path) {
@@ -99,7 +101,7 @@ bool AccountOperations::watching() const {
 void AccountOperations::onDataFilesChanged() {
     // Before the event: the page's reload must not be answered from memory.
     accountCache_.invalidate();
-    if (!core_.devMode()) core_.emitEvent("data-updated");
+    core_.emitEvent("data-updated");
     core_.dataUpdated().trySend();
 }
 

@@ -226,10 +226,12 @@ template <typename R, typename... P, typename Invoke>
 auto makeHandler(Invoke invoke) {
     return [invoke = std::move(invoke)](const json& args) mutable -> Result<json> {
         constexpr std::size_t count = sizeof...(P);
-        if (!args.is_array()) return fail("arguments must be a JSON array");
-        if (args.size() != count) return fail(argumentCountMessage(count, args.size()));
+        constexpr auto invalid = ErrorKind::InvalidArgument;
+        if (!args.is_array()) return fail("arguments must be a JSON array", invalid);
+        if (args.size() != count) return fail(argumentCountMessage(count, args.size()), invalid);
         std::tuple<std::remove_cvref_t<P>...> values;
-        if (auto failure = decodeAll(args, values, std::make_index_sequence<count>{})) return fail(*failure);
+        if (auto failure = decodeAll(args, values, std::make_index_sequence<count>{}))
+            return fail(*failure, invalid);
         return invokeAndEncode<R>(invoke, values);
     };
 }

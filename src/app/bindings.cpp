@@ -164,7 +164,8 @@ Bindings::Bindings(App& app) : app_(app) {
 
 Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::json& args) const {
     auto entry = table_.find(name);
-    if (entry == table_.end()) return fail(fmt::format("unknown operation {}", text::quote(name)));
+    if (entry == table_.end())
+        return fail(fmt::format("unknown operation {}", text::quote(name)), ErrorKind::NotFound);
     try {
         return entry->second.handler(args);
     } catch (const std::exception& e) {
@@ -176,7 +177,7 @@ Result<nlohmann::json> Bindings::call(std::string_view name, const nlohmann::jso
 
 Result<std::string> Bindings::callJson(std::string_view name, std::string_view argsJson) const {
     auto args = nlohmann::json::parse(argsJson, nullptr, false);
-    if (args.is_discarded()) return fail("arguments are not valid JSON");
+    if (args.is_discarded()) return fail("arguments are not valid JSON", ErrorKind::InvalidArgument);
     auto answer = call(name, args);
     if (!answer) return std::unexpected(answer.error());
     // Replacing invalid UTF-8 keeps a stray byte in a game text from failing the call.

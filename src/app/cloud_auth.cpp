@@ -42,7 +42,7 @@ void CloudOperations::startAuthServer() {
     services.client = [this] { return core_.cloudClient(); };
     services.setAuthTokenAll = [this](const std::string& token) { core_.setAuthTokenAll(token); };
     services.notifyPage = [this](const std::string& token) {
-        if (!core_.devMode()) core_.emitEvent("auth-callback", nlohmann::json::array({token}).dump());
+        core_.emitEvent("auth-callback", nlohmann::json::array({token}).dump());
     };
     auto server = std::make_unique<cloud::CallbackServer>([this, services](const cloud::CallbackQuery& query) {
         return cloud::handleAuthCallback(pendingSignIn_, services, query, core_.clock().now());

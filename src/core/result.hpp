@@ -14,7 +14,8 @@ namespace velmora {
 // failures; a wrapper is of its cause's kind.
 enum class ErrorKind {
     Failure,
-    NotFound,  // the thing asked for does not exist
+    NotFound,         // the thing asked for does not exist
+    InvalidArgument,  // the caller's input cannot be used as given
 };
 
 class Error {

@@ -55,10 +55,16 @@ Call toCall(const httplib::Request& req) {
     call.method = req.method;
     call.path = req.path;
     call.query = req.params;
-    if (req.body.empty()) return call;
+    if (req.body.empty()) {
+        call.arguments = nlohmann::json::array();  // a call without a body has no arguments
+        return call;
+    }
     auto parsed = nlohmann::json::parse(req.body, nullptr, false);
     if (parsed.is_object()) {
         call.body = std::move(parsed);
+    } else if (parsed.is_array()) {
+        call.arguments = std::move(parsed);
+        call.bodyMalformed = true;
     } else {
         call.bodyMalformed = true;
     }
@@ -78,9 +84,12 @@ struct DevServer::Impl {
     Bindings bindings;
     Backend backend{app, bindings};
     RouteTable routes;
+    std::optional<PageSecret> secret;
+    EventHub events;
     net::HaltableServer server;
 
-    Impl(App& a, RouteTable r) : app(a), bindings(a), routes(std::move(r)) {
+    Impl(App& a, RouteTable r, std::optional<PageSecret> s)
+        : app(a), bindings(a), routes(std::move(r)), secret(std::move(s)) {
         server.new_task_queue = [] { return new ConnectionThreads(maxConnectionThreads); };
         server.set_payload_max_length(maxRequestBody);
         server.set_keep_alive_timeout(2);
@@ -114,7 +123,7 @@ struct DevServer::Impl {
             return R::Handled;
         }
         res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Allow-Headers", fmt::format("Content-Type, {}", kPageSecretHeader));
         // An <img> or a link on another site sends no Origin, but the browser
         // marks it cross-site; only a loopback page (Vite's) may call across sites.
         if (req.get_header_value("Sec-Fetch-Site") == "cross-site" && !req.has_header("Origin")) {
@@ -150,6 +159,11 @@ struct DevServer::Impl {
             res.set_header("Content-Security-Policy", std::string(kPageContentSecurityPolicy));
             return res.set_content(std::string(file.body), std::string(file.contentType));
         }
+        if (found.access == Access::PageSecret &&
+            !(secret && secret->accepts(req.get_header_value(std::string(kPageSecretHeader))))) {
+            return write(res, Answer::error(401, "unauthorized: this page does not hold this run's key; "
+                                                 "open Velmora's page from the address Velmora gives"));
+        }
         Answer answer;
         try {
             answer = (*found.handler)(backend, toCall(req));
@@ -157,7 +171,27 @@ struct DevServer::Impl {
             answer = Answer::error(500, e.what());
         }
         if (answer.eventStream) return streamEvents(res);
+        if (answer.pageEventStream) return streamPageEvents(res);
         write(res, std::move(answer));
+    }
+
+    // Every event of the program, from the moment the page connects.
+    void streamPageEvents(httplib::Response& res) {
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("Connection", "keep-alive");
+        res.set_chunked_content_provider(
+            "text/event-stream", [this, cursor = events.end(), greeted = false](size_t, httplib::DataSink& sink) mutable {
+                if (!greeted) {
+                    greeted = true;
+                    constexpr std::string_view connected = ": connected\n\n";
+                    return sink.write(connected.data(), connected.size());
+                }
+                if (!sink.is_writable()) return false;
+                auto event = events.next(cursor, streamTick);
+                if (!event) return true;
+                const std::string text = fmt::format("event: {}\ndata: {}\n\n", event->name, event->argsJson);
+                return sink.write(text.data(), text.size());
+            });
     }
 
     void streamEvents(httplib::Response& res) {
@@ -190,7 +224,10 @@ struct DevServer::Impl {
     }
 };
 
-DevServer::DevServer(App& app, RouteTable routes) : impl_(std::make_unique<Impl>(app, std::move(routes))) {}
+DevServer::DevServer(App& app, RouteTable routes, std::optional<PageSecret> secret)
+    : impl_(std::make_unique<Impl>(app, std::move(routes), std::move(secret))) {}
+
+EventHub& DevServer::events() { return impl_->events; }
 
 DevServer::~DevServer() { stop(); }
 

@@ -3,9 +3,12 @@
 // data-updated event stream, and the page at "/".
 
 #include <memory>
+#include <optional>
 
 #include "core/result.hpp"
+#include "devserver/event_hub.hpp"
 #include "devserver/loopback.hpp"
+#include "devserver/page_secret.hpp"
 #include "devserver/route_table.hpp"
 
 namespace velmora {
@@ -19,7 +22,9 @@ inline constexpr size_t maxRequestBody = 1024 * 1024;
 
 class DevServer {
 public:
-    DevServer(App& app, RouteTable routes);
+    // Routes that need the page's key answer 401 to every request without
+    // `secret` (all of them when none is given).
+    DevServer(App& app, RouteTable routes, std::optional<PageSecret> secret = std::nullopt);
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
@@ -30,6 +35,8 @@ public:
     Status serve();
     // Safe from any thread; open event streams end within a fraction of a second.
     void stop();
+    // The program's events for the page's event stream (publish from any thread).
+    EventHub& events();
 
 private:
     struct Impl;

@@ -52,7 +52,15 @@ Answer Answer::sharedJson(std::shared_ptr<const std::string> text) {
 Answer Answer::ok() { return json(nlohmann::json{{"ok", true}}); }
 
 int statusOf(const Error& error, int otherwise) {
-    return error.kind() == ErrorKind::NotFound ? 404 : otherwise;
+    switch (error.kind()) {
+        case ErrorKind::NotFound:
+            return 404;
+        case ErrorKind::InvalidArgument:
+            return 400;
+        case ErrorKind::Failure:
+            break;
+    }
+    return otherwise;
 }
 
 Answer Answer::error(int status, std::string_view message) {
@@ -66,6 +74,12 @@ Answer Answer::error(int status, std::string_view message) {
 Answer Answer::events() {
     Answer a;
     a.eventStream = true;
+    return a;
+}
+
+Answer Answer::pageEvents() {
+    Answer a;
+    a.pageEventStream = true;
     return a;
 }
 

@@ -28,6 +28,8 @@ struct Call {
     std::multimap<std::string, std::string> query;
     nlohmann::json body = nlohmann::json::object();
     bool bodyMalformed = false;  // a body was sent but is not a JSON object
+    // The body when it is a JSON array (an operation's arguments), else null.
+    nlohmann::json arguments;
 
     std::string queryText(std::string_view key, std::string_view fallback = {}) const;
     // Missing or not a number reads as `fallback`.
@@ -41,6 +43,7 @@ struct Answer {
     std::string contentType;
     std::string body;
     bool eventStream = false;  // the server streams data-updated events instead
+    bool pageEventStream = false;  // the server streams every event of the program instead
     // A JSON text owned elsewhere, written as it is and followed by a line
     // feed instead of being copied into `body` (large answers).
     std::shared_ptr<const std::string> sharedBody;
@@ -51,6 +54,7 @@ struct Answer {
     // Plain text: the message and a line feed.
     static Answer error(int status, std::string_view message);
     static Answer events();
+    static Answer pageEvents();
 };
 
 // The status an error answers with: 404 for a thing that does not exist,

@@ -17,23 +17,23 @@ bool accepts(Methods methods, std::string_view method) {
 
 }  // namespace
 
-RouteTable& RouteTable::add(std::string path, Methods methods, Handler handler) {
-    return add(std::move(path), methods, BoundHandler{{}, std::move(handler)});
+RouteTable& RouteTable::add(std::string path, Methods methods, Handler handler, Access access) {
+    return add(std::move(path), methods, BoundHandler{{}, std::move(handler)}, access);
 }
 
-RouteTable& RouteTable::add(std::string path, Methods methods, BoundHandler entry) {
+RouteTable& RouteTable::add(std::string path, Methods methods, BoundHandler entry, Access access) {
     routes_.push_back(
-        {std::move(path), false, methods, std::move(entry.handler), std::move(entry.operations)});
+        {std::move(path), false, methods, access, std::move(entry.handler), std::move(entry.operations)});
     return *this;
 }
 
-RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, Handler handler) {
-    return addPrefix(std::move(prefix), methods, BoundHandler{{}, std::move(handler)});
+RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, Handler handler, Access access) {
+    return addPrefix(std::move(prefix), methods, BoundHandler{{}, std::move(handler)}, access);
 }
 
-RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, BoundHandler entry) {
+RouteTable& RouteTable::addPrefix(std::string prefix, Methods methods, BoundHandler entry, Access access) {
     routes_.push_back(
-        {std::move(prefix), true, methods, std::move(entry.handler), std::move(entry.operations)});
+        {std::move(prefix), true, methods, access, std::move(entry.handler), std::move(entry.operations)});
     return *this;
 }
 
@@ -49,7 +49,7 @@ RouteTable::Lookup RouteTable::find(std::string_view path, std::string_view meth
     for (const auto& route : routes_) {
         bool matches = route.prefix ? path.starts_with(route.path) : path == route.path;
         if (!matches) continue;
-        if (accepts(route.methods, method)) return {Outcome::Found, &route.handler};
+        if (accepts(route.methods, method)) return {Outcome::Found, &route.handler, route.access};
         result.outcome = Outcome::MethodNotAllowed;
     }
     return result;

@@ -16,15 +16,19 @@ enum class Methods {
     NotPost,  // every method but POST (the read side of a POST route)
 };
 
+// Who may use a route: anyone on this computer (the documented routes), or
+// only a page that holds this run's key.
+enum class Access { Open, PageSecret };
+
 class RouteTable {
 public:
     // A plain Handler runs no bound operation (health, the event stream); a
     // BoundHandler names those it runs.
-    RouteTable& add(std::string path, Methods methods, Handler handler);
-    RouteTable& add(std::string path, Methods methods, BoundHandler entry);
+    RouteTable& add(std::string path, Methods methods, Handler handler, Access access = Access::Open);
+    RouteTable& add(std::string path, Methods methods, BoundHandler entry, Access access = Access::Open);
     // Serves every path that starts with `prefix`.
-    RouteTable& addPrefix(std::string prefix, Methods methods, Handler handler);
-    RouteTable& addPrefix(std::string prefix, Methods methods, BoundHandler entry);
+    RouteTable& addPrefix(std::string prefix, Methods methods, Handler handler, Access access = Access::Open);
+    RouteTable& addPrefix(std::string prefix, Methods methods, BoundHandler entry, Access access = Access::Open);
 
     struct Served {
         std::string path;
@@ -37,6 +41,7 @@ public:
     struct Lookup {
         Outcome outcome = Outcome::NoSuchPath;
         const Handler* handler = nullptr;
+        Access access = Access::Open;
     };
     Lookup find(std::string_view path, std::string_view method) const;
 
@@ -45,6 +50,7 @@ private:
         std::string path;
         bool prefix = false;
         Methods methods = Methods::Any;
+        Access access = Access::Open;
         Handler handler;
         std::vector<std::string> operations;
     };

@@ -1,5 +1,6 @@
 #include "devserver/routes.hpp"
 
+#include "devserver/call_route.hpp"
 #include "devserver/dev_server.hpp"
 
 namespace velmora::devserver {
@@ -12,6 +13,7 @@ RouteTable appRoutes() {
     addPhaseRoutes(routes);
     addRaidLogRoutes(routes);
     addAdvisorRoutes(routes);
+    addPageProtocolRoutes(routes);
     return routes;
 }
 

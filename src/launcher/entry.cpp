@@ -24,6 +24,7 @@ struct Options {
     std::string port = ":8080";
     bool printOperations = false;
     bool minimized = false;
+    bool browser = false;
 };
 
 // Accepts -opt and --opt alike, and -opt=value, by turning single-dash long
@@ -59,6 +60,8 @@ int runMain(int argc, char** argv) {
     parser.add_option("--port", options.port, "Port for dev server")->capture_default_str();
     parser.add_flag("--print-operations", options.printOperations,
                     "Print the bound operations as TypeScript declarations");
+    parser.add_flag("--browser", options.browser,
+                    "Show the page in the default web browser instead of a window (also when no window can be opened)");
     parser.add_flag("--minimized", options.minimized,
                     "Start with the window hidden in the tray, as the desktop session's autostart does");
     // Help and mistakes are printed once the log is set up; a second start of
@@ -116,8 +119,17 @@ int runMain(int argc, char** argv) {
     }
     App app(ragURLFromEnvironment());
     if (instance) instance->onSecondStart([&app] { app.window().onSecondStart(); });
-    Bindings bindings(app);
-    auto ran = shell::runWindow(app, bindings, {.startHidden = options.minimized});
+    Status ran;
+    if (options.browser) {
+        ran = shell::runBrowserMode(app, {.openBrowser = !options.minimized});
+    } else {
+        Bindings bindings(app);
+        ran = shell::runWindow(app, bindings, {.startHidden = options.minimized});
+        if (!ran && ran.error().kind() == ErrorKind::NotFound) {
+            log::info("{}: showing Velmora in the web browser instead", ran.error().message());
+            ran = shell::runBrowserMode(app, {.openBrowser = !options.minimized});
+        }
+    }
     // Later starts wait for this copy's end from here on; the lock stays until then.
     if (instance) instance->stopListening();
     if (!ran) std::fprintf(stderr, "Error: %s\n", ran.error().message().c_str());

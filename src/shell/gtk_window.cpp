@@ -22,6 +22,7 @@
 #include "platform/glib_owner.hpp"
 #include "platform/paths.hpp"
 #include "shell/bridge.hpp"
+#include "shell/desktop_session.hpp"
 #include "shell/gtk_tray.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
@@ -283,26 +284,6 @@ void setWindowIcons(GtkWindow* window) {
     g_list_free_full(icons, g_object_unref);
 }
 
-// A folder of the program's own data (the page's storage, the tray icon),
-// inside a velmora folder that only its owner may enter.
-std::filesystem::path appFolder(const char* name) {
-    auto data = platform::dataHome();
-    auto own = (data.empty() ? std::filesystem::path(g_get_tmp_dir()) : data) / "velmora";
-    std::filesystem::path failedAt;
-    (void)platform::makeFolders(own, 0700, failedAt);
-    (void)platform::keepToOwner(own);
-    return own / name;
-}
-
-// Tray hosts are reached over the session bus; without one the indicator
-// library has nothing to talk to, and it reads freed memory trying.
-bool hasSessionBus() {
-    platform::GErrorPtr error;
-    auto bus = platform::GObjectPtr<GDBusConnection>::adopt(
-        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, platform::receive(error)));
-    return static_cast<bool>(bus);
-}
-
 std::unique_ptr<Tray> makeTray(App& app, const std::shared_ptr<GtkWindowHost>& host) {
     return std::make_unique<Tray>(
         appFolder("icons"),
@@ -376,7 +357,8 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 void postToUiThread(std::function<void()> work) { postToMain(std::move(work)); }
 
 Status runWindow(App& app, const Bindings& bindings, const Options& options) {
-    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    // Of kind "not found": the caller can show the page another way.
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display", ErrorKind::NotFound);
 
     auto host = std::make_shared<GtkWindowHost>(app);
     auto bridge = Bridge::create(bindings);

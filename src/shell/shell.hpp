@@ -48,8 +48,21 @@ struct Options {
 
 // Registers the tray, opens the window, runs the start-up hook on a background
 // thread and serves the page until the window has gone for good; then shuts
-// the app down and removes the tray icon. Fails when no display can be opened.
+// the app down and removes the tray icon. Fails, with an error of kind
+// NotFound and nothing started, when no display can be opened.
 Status runWindow(App& app, const Bindings& bindings, const Options& options = {});
+
+struct BrowserModeOptions {
+    // Opens the page in the default browser at start (tests open it themselves).
+    bool openBrowser = true;
+    // Uses the display for the tray and the folder chooser when one can be opened.
+    bool useDisplay = true;
+};
+
+// The page in the default browser instead of a window: served on a free
+// loopback port with this run's key, with the tray icon when a display and a
+// tray host exist. Runs until Ctrl+C, the tray's Quit or the page's quit.
+Status runBrowserMode(App& app, const BrowserModeOptions& options = {});
 
 // Hands `work` to the UI thread from any thread (for tests driving the window).
 void postToUiThread(std::function<void()> work);

@@ -1,5 +1,6 @@
-// `velmora --dev-server` as a real child process: it serves, and stops cleanly
-// with status 0 on SIGINT or SIGTERM; refused or busy addresses end it with 1.
+// `velmora --dev-server` and `velmora --browser` as real child processes: they
+// serve, and stop cleanly with status 0 on SIGINT, SIGTERM or the page's quit;
+// refused or busy addresses end the developer server with 1.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,11 @@ public:
             int devNull = open("/dev/null", O_RDWR);
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDIN_FILENO);
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            // An empty value removes the variable.
+            for (const auto& [name, value] : env) {
+                if (value.empty()) unsetenv(name.c_str());
+                else setenv(name.c_str(), value.c_str(), 1);
+            }
             unsetenv("RAG_SERVICE_URL");
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -172,6 +180,86 @@ TEST(DevModeProcess, RefusedOrBusyAddressesEndWithStatusOne) {
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+// A home without a display or session bus whose default web browser is a
+// script that writes down what it was asked to open.
+std::vector<std::pair<std::string, std::string>> browserEnvironment(const TempDir& home) {
+    const auto script = home.write("bin/browser", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.opened\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    home.write("data/applications/velmora-test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" + script.string() +
+                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    home.write("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=velmora-test-browser.desktop\n");
+    std::filesystem::create_directories(home.path() / "runtime");
+    std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
+    auto env = isolatedEnvironment(home);
+    const auto dir = home.path().string();
+    env.insert(env.end(), {{"XDG_DATA_DIRS", dir + "/no-system-data"},
+                           {"XDG_RUNTIME_DIR", dir + "/runtime"},
+                           {"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"DBUS_SESSION_BUS_ADDRESS", ""}});
+    return env;
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the default browser was asked to open, once it was.
+std::string openedByBrowser(const TempDir& home) {
+    const auto noted = home.path() / "bin/browser.opened";
+    for (int i = 0; i < 400 && !std::filesystem::exists(noted); ++i) std::this_thread::sleep_for(50ms);
+    return readText(noted);
+}
+
+TEST(BrowserModeProcess, OpensThePageInTheDefaultBrowserAndQuitsWhenThePageAsks) {
+    TempDir home;
+    Child child({VELMORA_EXE, "--browser"}, browserEnvironment(home));
+    auto opened = child.waitFor(std::regex(R"(Opened Velmora's page in the browser through (\S+))"));
+    ASSERT_FALSE(opened.empty()) << child.errorOutput();
+    const std::filesystem::path launcher = opened[1].str();
+    // GLib hands a local file's path or its file:// address; the key is in neither.
+    const std::string handed = openedByBrowser(home);
+    EXPECT_TRUE(handed == launcher.string() || handed == "file://" + launcher.string()) << handed;
+    EXPECT_EQ(child.errorOutput().find("velmora-secret"), std::string::npos) << "nor into the log";
+
+    std::smatch address;
+    const std::string page = readText(launcher);
+    ASSERT_TRUE(std::regex_search(page, address,
+                                  std::regex(R"(url=http://127\.0\.0\.1:(\d+)/#velmora-secret=([0-9a-f]{64}))")))
+        << page;
+    httplib::Client client("127.0.0.1", std::stoi(address[1].str()));
+    client.set_read_timeout(20);
+    const httplib::Headers key{{"X-Velmora-Secret", address[2].str()}};
+    auto refused = client.Post("/api/call/GetAppVersion", "[]", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    auto version = client.Post("/api/call/GetAppVersion", key, "[]", "application/json");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200) << version->body;
+
+    auto quit = client.Post("/api/call/QuitApp", key, "[]", "application/json");
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->status, 200);
+    EXPECT_EQ(child.wait(), 0) << child.errorOutput();
+    EXPECT_FALSE(std::filesystem::exists(launcher));
+}
+
+TEST(BrowserModeProcess, WithoutADisplayTheWindowGivesWayToTheBrowserUntilAStopSignal) {
+    TempDir home;
+    Child child({VELMORA_EXE}, browserEnvironment(home));
+    ASSERT_FALSE(child.waitFor(std::regex("cannot open the display: showing Velmora in the web browser instead"))
+                     .empty())
+        << child.errorOutput();
+    ASSERT_FALSE(child.waitFor(std::regex("Opened Velmora's page in the browser")).empty()) << child.errorOutput();
+    EXPECT_NE(openedByBrowser(home).find("open-velmora.html"), std::string::npos);
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(), 0) << child.errorOutput();
 }
 
 }  // namespace

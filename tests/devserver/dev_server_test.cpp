@@ -110,7 +110,7 @@ TEST_F(DevServerTest, CrossOriginHeadersFollowTheOrigin) {
             EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
             if (c.status == 200) {
                 EXPECT_EQ(res->get_header_value("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
-                EXPECT_EQ(res->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
+                EXPECT_EQ(res->get_header_value("Access-Control-Allow-Headers"), "Content-Type, X-Velmora-Secret");
             }
         }
     }

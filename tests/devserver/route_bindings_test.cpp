@@ -1,6 +1,7 @@
-// The developer server's real route table against the real binding table:
-// every operation a route runs is bound, and every bound operation is served
-// or on the list below of those the server leaves out on purpose.
+// The developer server's documented routes against the real binding table:
+// every operation a route runs is bound, and every bound operation has a route
+// or is on the list below of those without one. (The page itself reaches every
+// operation through /api/call/ with this run's key.)
 
 #include <map>
 #include <set>
@@ -15,8 +16,7 @@
 namespace velmora::devserver {
 namespace {
 
-// Bound operations without a route. The page's HTTP bridge answers them itself
-// or with its empty answer.
+// Bound operations without a documented route.
 const std::set<std::string, std::less<>> notServed = {
     // The window's own: nothing to quit, no dialogs, no program to restart.
     "QuitApp",
@@ -59,10 +59,12 @@ const std::set<std::string, std::less<>> notServed = {
     "SetNextPhaseETA",
     "SetNextPhaseDate",
     "AdvancePhase",
+    "SendChatTurn",
 };
 
-// Routes of the server's own, which run no bound operation.
-const std::set<std::string, std::less<>> ownRoutes = {"/api/health", "/api/events"};
+// Routes of the server's own, which run no one bound operation by name.
+const std::set<std::string, std::less<>> ownRoutes = {"/api/health", "/api/events", "/api/call/",
+                                                      "/api/page-events"};
 
 class RouteBindingsTest : public ::testing::Test {
 protected:

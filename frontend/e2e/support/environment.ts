@@ -34,6 +34,8 @@ export interface E2EContext {
   root: string;
   /** `velmora --dev-server` serving the built page at "/" and the operations under "/api/". */
   devServerURL: string;
+  /** Its page's address with this run's key. */
+  pageURL: string;
   /** The same page from a plain static server with no operations behind it. */
   samplePageURL: string;
   /** What the test cloud answers every chat question with. */

@@ -91,8 +91,17 @@ export async function waitForHealth(base: string, program: Program, timeoutMs: n
 
 export interface RunningInstallation {
   devServerURL: string;
+  /** The page's address with this run's key, as the program gives it. */
+  pageURL: string;
   /** The programs, for the caller to stop (the cloud first in the list). */
   programs: Program[];
+}
+
+/** The test cloud, and its address, for a program to talk to. */
+async function startCloud(logPrefix: string, programs: Program[]): Promise<string> {
+  const cloud = startProgram("the test cloud", [FAKE_CLOUD_BIN, "--answer", ANSWER], {}, `${logPrefix}cloud.log`);
+  programs.push(cloud);
+  return (await cloud.waitFor(/^(http:\/\/127\.0\.0\.1:\d+)$/m, 15_000))[1]!;
 }
 
 /**
@@ -105,10 +114,7 @@ export async function startDeveloperServer(
   logPrefix: string,
   programs: Program[],
 ): Promise<RunningInstallation> {
-  const cloud = startProgram("the test cloud", [FAKE_CLOUD_BIN, "--answer", ANSWER], {}, `${logPrefix}cloud.log`);
-  programs.push(cloud);
-  const cloudURL = (await cloud.waitFor(/^(http:\/\/127\.0\.0\.1:\d+)$/m, 15_000))[1]!;
-
+  const cloudURL = await startCloud(logPrefix, programs);
   const server = startProgram(
     "velmora --dev-server",
     [VELMORA_BIN, "--dev-server", "--port", "127.0.0.1:0"],
@@ -117,6 +123,58 @@ export async function startDeveloperServer(
   );
   programs.push(server);
   const devServerURL = (await server.waitFor(/Dev server starting on (http:\/\/127\.0\.0\.1:\d+)/, 60_000))[1]!;
+  const pageURL = (await server.waitFor(/^Page: (\S+)$/m, 60_000))[1]!;
   await waitForHealth(devServerURL, server, 60_000);
-  return { devServerURL, programs };
+  return { devServerURL, pageURL, programs };
+}
+
+export interface RunningBrowserMode {
+  program: Program;
+  /** The launcher the program handed the default browser: opening it opens the page with its key. */
+  launcherURL: string;
+  /** "http://127.0.0.1:<port>", without the key. */
+  origin: string;
+  secret: string;
+}
+
+/**
+ * `velmora --browser` on the installation in `home`, without a display, whose
+ * default web browser is a script that writes down what it was asked to open:
+ * the test's Chromium then opens the same thing.
+ */
+export async function startBrowserMode(home: string, logPrefix: string, programs: Program[]): Promise<RunningBrowserMode> {
+  const cloudURL = await startCloud(logPrefix, programs);
+  const env = isolatedEnvironment(home, cloudURL);
+  const opened = path.join(home, "browser-opened");
+  const script = path.join(home, "bin", "browser");
+  fs.mkdirSync(path.dirname(script), { recursive: true });
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${opened}'\n`, { mode: 0o700 });
+  fs.mkdirSync(path.join(env.XDG_DATA_HOME!, "applications"), { recursive: true });
+  fs.writeFileSync(
+    path.join(env.XDG_DATA_HOME!, "applications", "velmora-test-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;\n`,
+  );
+  fs.mkdirSync(env.XDG_CONFIG_HOME!, { recursive: true });
+  fs.writeFileSync(
+    path.join(env.XDG_CONFIG_HOME!, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=velmora-test-browser.desktop\n",
+  );
+  const program = startProgram(
+    "velmora --browser",
+    [VELMORA_BIN, "--browser"],
+    { ...env, XDG_DATA_DIRS: path.join(home, "no-system-data") },
+    `${logPrefix}browser-mode.log`,
+  );
+  programs.push(program);
+  await program.waitFor(/Opened Velmora's page in the browser through (\S+)/, 60_000);
+  const end = Date.now() + 20_000;
+  while (!fs.existsSync(opened) && Date.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
+  // GLib hands the browser the launcher's path or its file:// address.
+  const handed = fs.readFileSync(opened, "utf8");
+  const launcherURL = handed.startsWith("file://") ? handed : `file://${handed}`;
+  const launcher = fs.readFileSync(new URL(launcherURL), "utf8");
+  const address = /url=(http:\/\/127\.0\.0\.1:\d+)\/#velmora-secret=([0-9a-f]{64})/.exec(launcher);
+  if (!address) throw new Error(`the launcher holds no page address:\n${launcher}`);
+  await waitForHealth(address[1]!, program, 60_000);
+  return { program, launcherURL, origin: address[1]!, secret: address[2]! };
 }

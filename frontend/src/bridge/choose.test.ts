@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { chooseBridge, developerServerCandidates, DEVELOPER_SERVER } from "./choose";
+import { chooseBridge, developerServerCandidates, DEVELOPER_SERVER, takePageSecret } from "./choose";
 import type { VelmoraNative } from "./native";
 import { closedPortBase, json, startTestServer, text } from "./testServer";
 import type { Reply, TestServer } from "./testServer";
@@ -48,11 +48,12 @@ describe("choosing the bridge", () => {
     expect(info).toHaveBeenCalledWith(expect.stringContaining("window"));
   });
 
-  it("takes the developer server when its health check answers", async () => {
-    const bridge = await chooseBridge({ pageURL: "file:///dist/index.html", developerServer: server.base });
+  it("takes the developer server when its health check answers, and calls it with the page's key", async () => {
+    const bridge = await chooseBridge({ pageURL: "file:///dist/index.html", developerServer: server.base, secret: "k" });
     expect(bridge.kind).toBe("http");
-    await expect(bridge.call("DetectWoWPath")).resolves.toBe("C:\\WoW");
-    expect(server.requests.map((r) => r.path)).toEqual(["/api/health", "/api/detect-wow-path"]);
+    await expect(bridge.call("DetectWoWPath")).resolves.toEqual({ path: "C:\\WoW" });
+    expect(server.requests.map((r) => r.path)).toEqual(["/api/health", "/api/call/DetectWoWPath"]);
+    expect(server.requests[1]!.secret).toBe("k");
     expect(info).toHaveBeenCalledWith(expect.stringContaining(server.base));
   });
 
@@ -60,7 +61,7 @@ describe("choosing the bridge", () => {
     const bridge = await chooseBridge({ pageURL: `${server.base}/index.html`, developerServer: await closedPortBase() });
     expect(bridge.kind).toBe("http");
     await bridge.call("DetectWoWPath");
-    expect(server.requests.map((r) => r.path)).toEqual(["/api/health", "/api/detect-wow-path"]);
+    expect(server.requests.map((r) => r.path)).toEqual(["/api/health", "/api/call/DetectWoWPath"]);
   });
 
   it.each([
@@ -78,5 +79,40 @@ describe("choosing the bridge", () => {
   it("falls back to sample data when nothing listens", async () => {
     const bridge = await chooseBridge({ pageURL: "velmora://app/", developerServer: await closedPortBase() });
     expect(bridge.kind).toBe("sample");
+  });
+});
+
+describe("the page's key", () => {
+  function page(href: string, stored: Record<string, string> = {}) {
+    const url = new URL(href);
+    const storage = new Map(Object.entries(stored));
+    const replaced: string[] = [];
+    return {
+      replaced,
+      storage,
+      location: { hash: url.hash, pathname: url.pathname, search: url.search } as Location,
+      history: { state: null, replaceState: (_s: unknown, _t: string, to: string) => replaced.push(to) } as unknown as History,
+      sessionStorage: {
+        getItem: (key: string) => storage.get(key) ?? null,
+        setItem: (key: string, value: string) => void storage.set(key, value),
+      } as Storage,
+    };
+  }
+
+  it("is taken from the address, kept for the tab and removed from the address", () => {
+    const loaded = page("http://127.0.0.1:5000/?x=1#velmora-secret=abc&tab=gear");
+    expect(takePageSecret(loaded)).toBe("abc");
+    expect(loaded.storage.get("velmora-secret")).toBe("abc");
+    expect(loaded.replaced).toEqual(["/?x=1#tab=gear"]);
+  });
+
+  it("is read from the tab's storage on a reload", () => {
+    const reloaded = page("http://127.0.0.1:5000/", { "velmora-secret": "abc" });
+    expect(takePageSecret(reloaded)).toBe("abc");
+    expect(reloaded.replaced).toEqual([]);
+  });
+
+  it("is missing when neither has it", () => {
+    expect(takePageSecret(page("http://127.0.0.1:5000/#other=1"))).toBeNull();
   });
 });

@@ -12,6 +12,8 @@ const PROBE_TIMEOUT_MS = 1500;
 
 export interface BridgeEnvironment {
   native?: VelmoraNative | undefined;
+  /** This run's key, which the program gave the page in its address. */
+  secret?: string | null;
   /** The page's own address; a page served over HTTP may come from the developer server itself. */
   pageURL?: string;
   developerServer?: string;
@@ -19,9 +21,37 @@ export interface BridgeEnvironment {
   probeTimeoutMs?: number;
 }
 
+/** The address fragment the program hands the key in: "#velmora-secret=<key>". */
+export const SECRET_FRAGMENT = "velmora-secret";
+const SECRET_STORAGE_KEY = "velmora-secret";
+
+/**
+ * This run's key: taken from the address's fragment into the tab's session
+ * storage (and out of the address, so it is not bookmarked or shared), or the
+ * one kept there by an earlier load of this tab.
+ */
+export function takePageSecret(page: Pick<Window, "location" | "history" | "sessionStorage">): string | null {
+  const fragment = new URLSearchParams(page.location.hash.replace(/^#/, ""));
+  const given = fragment.get(SECRET_FRAGMENT);
+  let storage: Storage | null = null;
+  try {
+    storage = page.sessionStorage;
+  } catch {
+    // Storage refused (a strict browser setting): the key lives only in this load.
+  }
+  if (given) {
+    storage?.setItem(SECRET_STORAGE_KEY, given);
+    fragment.delete(SECRET_FRAGMENT);
+    const rest = fragment.toString();
+    page.history.replaceState(page.history.state, "", page.location.pathname + page.location.search + (rest ? `#${rest}` : ""));
+    return given;
+  }
+  return storage?.getItem(SECRET_STORAGE_KEY) ?? null;
+}
+
 function browserEnvironment(): BridgeEnvironment {
   if (typeof window === "undefined") return {};
-  return { native: window.velmora, pageURL: window.location.href };
+  return { native: window.velmora, pageURL: window.location.href, secret: window.velmora ? null : takePageSecret(window) };
 }
 
 /** The addresses to ask for a developer server, in order: the page's own origin, then the usual port. */
@@ -62,7 +92,7 @@ export async function chooseBridge(environment: BridgeEnvironment = browserEnvir
   for (const base of developerServerCandidates(environment.pageURL, environment.developerServer)) {
     if (await answersHealth(base, fetchFn, timeoutMs)) {
       console.info(`[Bridge] using the developer server at ${base}`);
-      return createHttpBridge(base, { fetch: environment.fetch });
+      return createHttpBridge(base, { fetch: environment.fetch, secret: environment.secret ?? null });
     }
   }
 

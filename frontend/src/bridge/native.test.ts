@@ -48,22 +48,6 @@ describe("native bridge", () => {
     await expect(failure).rejects.toThrow(typeof reason === "string" ? reason : reason.message);
   });
 
-  it.each([
-    ["GetChatSessions", [], []],
-    ["GetAPIKey", ["groq"], ""],
-    ["IsAddonInstalled", [], true],
-    ["GetPhaseInfo", [], null],
-    ["GetCrowdPricesForRealm", ["Dreamscythe", "Horde"], { realm: "Dreamscythe", faction: "Horde", itemCount: 0, lastAggregation: "", items: [], cacheAge: 0 }],
-    ["GetScanHistoryDetail", ["2026-12-01"], { date: "2026-12-01", items: [], itemCount: 0, totalValue: 0 }],
-    ["WCLCheckHealth", [], { configured: false, connected: false }],
-  ] as const)("answers %s empty when the program does not offer it", async (name, args, expected) => {
-    const native = fakeWindowBridge(["GetAccountData"], async () => "never");
-    const bridge = createNativeBridge(native);
-    const call = bridge.call as (name: string, ...args: unknown[]) => Promise<unknown>;
-    await expect(call(name, ...args)).resolves.toEqual(expected);
-    expect(native.call).not.toHaveBeenCalled();
-  });
-
   it("relays events with their payload until unsubscribed", () => {
     const native = fakeWindowBridge([], async () => null);
     const bridge = createNativeBridge(native);

@@ -2,7 +2,6 @@
 // page's scripts run, calls the bound operations and relays the program's events.
 import { BridgeError, errorText } from "./bridge";
 import type { Bridge, EventName, EventPayloads, OperationArgs, OperationName, OperationResult } from "./bridge";
-import { emptyAnswer } from "./emptyAnswers";
 
 type NativeHandler = (...payload: unknown[]) => void;
 
@@ -22,12 +21,7 @@ declare global {
 }
 
 export function createNativeBridge(native: VelmoraNative): Bridge {
-  // Without a list every operation is tried; the program rejects the ones it lacks.
-  const offered = Array.isArray(native.operations) ? new Set(native.operations) : null;
-
   const call = async <K extends OperationName>(name: K, ...args: OperationArgs<K>): Promise<OperationResult<K>> => {
-    // An older program may lack an operation this page knows: answer as if it had nothing to say.
-    if (offered && !offered.has(name)) return emptyAnswer(name, ...args);
     let answer: unknown;
     try {
       answer = await native.call(name, args);

@@ -21,6 +21,7 @@ const argsOf: { [K in OperationName]?: OperationArgs<K> } = {
   SaveChatMessage: ["sample-session-1", "user", "Hello", ""],
   SearchInventory: [""],
   SendChatMessage: ["Hello", [], "", "sample-session-1"],
+  SendChatTurn: ["1", "Where should I farm?", [], ""],
   SetAPIKey: ["groq", "gsk-test"],
   SetAuthState: ["token", { id: "u1", email: "a@b.c", name: "A" }],
   SetAuthToken: ["token"],

@@ -3,8 +3,10 @@
 // can be seen and tried. Settings and chats live in memory for the page's life.
 import { BridgeError, errorText } from "./bridge";
 import type { Bridge, EventName, OperationArgs, OperationName, OperationResult } from "./bridge";
-import { DEV_VERSION } from "./http";
 import type * as R from "./records";
+
+/** The version the sample data reports. */
+export const DEV_VERSION = "1.0.0-dev";
 import {
   crowdPrices,
   inventoryValuation,
@@ -178,6 +180,18 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     return lines.join("\n");
   };
 
+  const answerQuestion = async (question: string): Promise<R.ChatResponse> => {
+    if (chatDelayMs > 0) await new Promise((resolve) => setTimeout(resolve, chatDelayMs));
+    return {
+      response: advisorAnswer(question),
+      sources: [],
+      suggestedActions: null,
+      provider: settings.provider,
+      fallback: false,
+      rateLimited: false,
+    };
+  };
+
   const handlers: Handlers = {
     QuitApp: () => null,
     // The sample writes no autostart entry; the switch lasts as long as the page.
@@ -279,16 +293,12 @@ export function createSampleBridge(options: SampleBridgeOptions = {}): Bridge {
     }),
     AuthGeminiCLI: () => null,
 
-    SendChatMessage: async (message) => {
-      if (chatDelayMs > 0) await new Promise((resolve) => setTimeout(resolve, chatDelayMs));
-      return {
-        response: advisorAnswer(message),
-        sources: [],
-        suggestedActions: null,
-        provider: settings.provider,
-        fallback: false,
-        rateLimited: false,
-      };
+    SendChatMessage: (message) => answerQuestion(message),
+    SendChatTurn: async (sessionId, question) => {
+      saveMessage(sessionId, "user", question, "", now());
+      const answer = await answerQuestion(question);
+      saveMessage(sessionId, "assistant", answer.response, answer.provider, now());
+      return answer;
     },
     CreateChatSession: (title) => createSession(title, now()),
     UpdateChatSessionTitle: (sessionId, title) => {

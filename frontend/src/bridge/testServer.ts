@@ -1,9 +1,7 @@
 // For the bridge tests: a real HTTP server on a loopback port that records
-// every request and answers from a function, plus an event stream, and an
-// EventSource built on fetch (jsdom has none).
+// every request and answers from a function, plus an event stream.
 import http from "node:http";
 import type { AddressInfo } from "node:net";
-import type { EventSourceLike } from "./http";
 
 export interface RecordedRequest {
   method: string;
@@ -11,6 +9,8 @@ export interface RecordedRequest {
   query: Record<string, string>;
   /** The parsed JSON body; undefined when the request had none. */
   body: unknown;
+  /** The page's key header, when sent. */
+  secret?: string;
 }
 
 export interface Reply {
@@ -24,9 +24,11 @@ export interface Reply {
 export interface TestServer {
   base: string;
   requests: RecordedRequest[];
-  /** Open /api/events streams. */
+  /** Open /api/page-events streams. */
   streams: () => number;
   push: (frame: string) => void;
+  /** Ends every open event stream, as a restarting program would. */
+  dropStreams: () => void;
   close: () => Promise<void>;
 }
 
@@ -54,9 +56,11 @@ export async function startTestServer(answer: (request: RecordedRequest) => Repl
         query: Object.fromEntries(url.searchParams),
         body: raw ? (JSON.parse(raw) as unknown) : undefined,
       };
+      const secret = req.headers["x-velmora-secret"];
+      if (typeof secret === "string") recorded.secret = secret;
       requests.push(recorded);
       res.setHeader("Access-Control-Allow-Origin", "*");
-      if (recorded.path === "/api/events") {
+      if (recorded.path === "/api/page-events") {
         res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache" });
         res.write(": connected\n\n");
         streams.add(res);
@@ -82,6 +86,9 @@ export async function startTestServer(answer: (request: RecordedRequest) => Repl
     push: (frame) => {
       for (const stream of streams) stream.write(frame);
     },
+    dropStreams: () => {
+      for (const stream of streams) stream.destroy();
+    },
     close: () =>
       new Promise<void>((resolve) => {
         for (const res of [...streams, ...hanging]) res.destroy();
@@ -98,49 +105,4 @@ export async function closedPortBase(): Promise<string> {
   const { port } = server.address() as AddressInfo;
   await new Promise<void>((resolve) => server.close(() => resolve()));
   return `http://127.0.0.1:${port}`;
-}
-
-/** The named events of a server-sent event stream, read with fetch. */
-export class FetchEventSource implements EventSourceLike {
-  static readonly opened: FetchEventSource[] = [];
-  closed = false;
-  private readonly listeners = new Map<string, Set<() => void>>();
-  private readonly controller = new AbortController();
-
-  constructor(readonly url: string) {
-    FetchEventSource.opened.push(this);
-    void this.read();
-  }
-
-  addEventListener(type: string, listener: () => void): void {
-    if (!this.listeners.has(type)) this.listeners.set(type, new Set());
-    this.listeners.get(type)!.add(listener);
-  }
-
-  close(): void {
-    this.closed = true;
-    this.controller.abort();
-  }
-
-  private async read(): Promise<void> {
-    try {
-      const response = await fetch(this.url, { signal: this.controller.signal });
-      const reader = response.body!.getReader();
-      const decoder = new TextDecoder();
-      let buffer = "";
-      for (;;) {
-        const { value, done } = await reader.read();
-        if (done) return;
-        buffer += decoder.decode(value, { stream: true });
-        for (let end = buffer.indexOf("\n\n"); end >= 0; end = buffer.indexOf("\n\n")) {
-          const frame = buffer.slice(0, end);
-          buffer = buffer.slice(end + 2);
-          const name = /^event: ?(.*)$/m.exec(frame)?.[1];
-          if (name) for (const listener of this.listeners.get(name) ?? []) listener();
-        }
-      }
-    } catch {
-      // Closed by the bridge or by the server going away.
-    }
-  }
 }
