@@ -45,6 +45,11 @@ describe.skipIf(!e2e)("the page in the browser, served by velmora --browser", ()
     await page.goto(running.launcherURL);
     await eventually(page, "the page on the program's loopback address", async () => page.url().startsWith(running.origin), 30_000);
     await walkToMainLayout(page, env.artifacts, "browser-mode");
+    // The first run's guided tour starts a moment later; close it so that the views show whole.
+    const popover = page.locator(".driver-popover");
+    await eventually(page, "the guided tour's popover (.driver-popover)", () => popover.isVisible(), 10_000);
+    await popover.locator(".driver-popover-close-btn").click();
+    await eventually(page, "the tour to close", async () => !(await popover.isVisible()));
     expect(page.url()).not.toContain("velmora-secret");
     expect(page.url()).not.toContain(running.secret);
   });

@@ -125,8 +125,11 @@ struct DevServer::Impl {
         res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
         res.set_header("Access-Control-Allow-Headers", fmt::format("Content-Type, {}", kPageSecretHeader));
         // An <img> or a link on another site sends no Origin, but the browser
-        // marks it cross-site; only a loopback page (Vite's) may call across sites.
-        if (req.get_header_value("Sec-Fetch-Site") == "cross-site" && !req.has_header("Origin")) {
+        // marks it cross-site; only a loopback page (Vite's) may call across
+        // sites. The page's own files may come from anywhere: the browser mode's
+        // launcher file is another site, and a page holds nothing without its key.
+        if (req.get_header_value("Sec-Fetch-Site") == "cross-site" && !req.has_header("Origin") &&
+            req.path.starts_with("/api/")) {
             write(res, Answer::error(403, "forbidden: cross-site request"));
             return R::Handled;
         }

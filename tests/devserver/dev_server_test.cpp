@@ -75,6 +75,7 @@ TEST_F(DevServerTest, CrossOriginHeadersFollowTheOrigin) {
         const char* fetchSite;  // nullptr: no Sec-Fetch-Site header
         int status;
         const char* allowOrigin;  // "" when the header must be absent
+        int pageStatus = 0;       // for the page itself at "/", when it differs
     };
     const Case cases[] = {
         {nullptr, nullptr, 200, ""},
@@ -90,7 +91,9 @@ TEST_F(DevServerTest, CrossOriginHeadersFollowTheOrigin) {
         {"http://localhost.evil.example", nullptr, 403, ""},
         {"null", nullptr, 403, ""},
         // An <img> or a link on another site: no Origin, but marked cross-site.
-        {nullptr, "cross-site", 403, ""},
+        // A navigation to the page itself is fine (the browser mode's launcher
+        // file is another site).
+        {nullptr, "cross-site", 403, "", 200},
     };
     for (const auto& c : cases) {
         httplib::Headers headers;
@@ -102,13 +105,14 @@ TEST_F(DevServerTest, CrossOriginHeadersFollowTheOrigin) {
                                                                                     : server.client().Get(path, headers);
             ASSERT_TRUE(res);
             SCOPED_TRACE(path);
-            if (c.status == 403) {
+            const int status = path == std::string("/") && c.pageStatus ? c.pageStatus : c.status;
+            if (status == 403) {
                 EXPECT_EQ(res->status, 403);
             } else {
                 EXPECT_NE(res->status, 403);
             }
             EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowOrigin);
-            if (c.status == 200) {
+            if (status == 200) {
                 EXPECT_EQ(res->get_header_value("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
                 EXPECT_EQ(res->get_header_value("Access-Control-Allow-Headers"), "Content-Type, X-Velmora-Secret");
             }
