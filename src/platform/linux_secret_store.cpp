@@ -113,38 +113,54 @@ Result<SecretKey> fetchServiceKey(GCancellable* cancel) {
     return key;
 }
 
-// Runs fetchServiceKey on a thread of its own and waits at most `timeout`: a
-// bus that accepts but never answers, or an unlock prompt nobody answers,
-// must not hold up the caller. The thread finishes on its own afterwards.
-Result<SecretKey> serviceKeyWithin(std::chrono::milliseconds timeout) {
+// Asks the Secret Service on a thread of its own and waits at most `timeout`:
+// a bus that accepts but never answers, or an unlock prompt nobody answers,
+// must not hold up the caller. The query's owner (the protector) cancels the
+// thread and waits for it when it goes, so nothing outlives the program's end.
+class ServiceKeyQuery {
+public:
+    ServiceKeyQuery() = default;
+    ~ServiceKeyQuery() {
+        if (!thread_.joinable()) return;
+        g_cancellable_cancel(shared_->cancel.get());
+        thread_.join();
+    }
+    ServiceKeyQuery(const ServiceKeyQuery&) = delete;
+    ServiceKeyQuery& operator=(const ServiceKeyQuery&) = delete;
+
+    Result<SecretKey> within(std::chrono::milliseconds timeout) {
+        if (thread_.joinable()) return fail("Secret Service was asked already");
+        thread_ = std::thread([shared = shared_] {
+            auto result = fetchServiceKey(shared->cancel.get());
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(result);
+            shared->done.notify_all();
+        });
+        std::unique_lock lock(shared_->mutex);
+        if (!shared_->done.wait_for(lock, timeout, [&] { return shared_->result.has_value(); })) {
+            g_cancellable_cancel(shared_->cancel.get());
+            return fail("Secret Service did not answer in time");
+        }
+        return std::move(*shared_->result);
+    }
+
+private:
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
         std::optional<Result<SecretKey>> result;
         ObjectPtr<GCancellable> cancel{g_cancellable_new()};
     };
-    auto shared = std::make_shared<Shared>();
-    std::thread([shared] {
-        auto result = fetchServiceKey(shared->cancel.get());
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(result);
-        shared->done.notify_all();
-    }).detach();
-
-    std::unique_lock lock(shared->mutex);
-    if (!shared->done.wait_for(lock, timeout, [&] { return shared->result.has_value(); })) {
-        g_cancellable_cancel(shared->cancel.get());
-        return fail("Secret Service did not answer in time");
-    }
-    return std::move(*shared->result);
-}
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::thread thread_;
+};
 
 Result<KeyRing> findUserKeys(const std::filesystem::path& keyFile, std::chrono::milliseconds timeout,
-                             std::optional<std::optional<SecretKey>>& serviceKey) {
+                             std::optional<std::optional<SecretKey>>& serviceKey, ServiceKeyQuery& query) {
     if (!serviceKey) {
         if (!sessionBusReachable()) {
             serviceKey.emplace();
-        } else if (auto key = serviceKeyWithin(timeout)) {
+        } else if (auto key = query.within(timeout)) {
             serviceKey.emplace(std::move(*key));
         } else {
             log::info("Secret Service unavailable ({}); secrets are sealed with the key file", key.error().message());
@@ -168,8 +184,10 @@ std::shared_ptr<SecretProtector> userSecretProtector(std::filesystem::path keyFi
     // The service is asked once per protector; the key file is looked for
     // again after a failure (it may become writable).
     auto serviceKey = std::make_shared<std::optional<std::optional<SecretKey>>>();
-    return std::make_shared<detail::SealingProtector>(
-        [file = std::move(keyFile), timeout, serviceKey]() { return findUserKeys(file, timeout, *serviceKey); });
+    auto query = std::make_shared<ServiceKeyQuery>();
+    return std::make_shared<detail::SealingProtector>([file = std::move(keyFile), timeout, serviceKey, query]() {
+        return findUserKeys(file, timeout, *serviceKey, *query);
+    });
 }
 
 }  // namespace velmora::platform

@@ -143,6 +143,9 @@ TEST_F(UserProtectorTest, ServiceThatNeverAnswersDoesNotHoldUpTheCaller) {
     EXPECT_EQ(roundTrip(*protector, "tok"), "tok");
     EXPECT_TRUE(std::filesystem::exists(keyFile()));
     EXPECT_TRUE(log.contains("Secret Service unavailable (Secret Service did not answer in time)"));
+    // Going away cancels the unanswered question and waits for its thread:
+    // nothing is left running behind the program's end.
+    protector.reset();
 }
 
 TEST_F(UserProtectorTest, KeyIsKeptByTheSecretService) {
