@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cloudservice/knowledge_corpus.hpp"
-#include "cloudservice/knowledge_index.hpp"
+#include "cloudservice/knowledge/knowledge_corpus.hpp"
+#include "cloudservice/knowledge/knowledge_index.hpp"
 
 namespace {
 

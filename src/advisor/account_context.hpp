@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cloud/wire.hpp"
+#include "cloud/wire/records.hpp"
 
 namespace velmora::advisor {
 

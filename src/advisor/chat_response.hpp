@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "cloud/wire.hpp"
+#include "cloud/wire/records.hpp"
 
 namespace velmora::advisor {
 

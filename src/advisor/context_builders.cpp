@@ -11,7 +11,7 @@
 
 #include "advisor/prompt_names.hpp"
 #include "cloud/crowd_prices.hpp"
-#include "cloud/wire.hpp"
+#include "cloud/wire/records.hpp"
 #include "items/item_db.hpp"
 #include "model/equipment_slots.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cloud/wcl.hpp"
-#include "cloud/wire.hpp"
+#include "cloud/wire/records.hpp"
 #include "core/result.hpp"
 
 namespace velmora::model {

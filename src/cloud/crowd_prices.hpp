@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "cloud/wire.hpp"
+#include "cloud/wire/records.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"
 

@@ -1,29 +1,17 @@
 #include "cloudservice/config.hpp"
 
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "cloudservice/crowd/price_request.hpp"
 #include "core/text.hpp"
 #include "net/address_policy.hpp"
 
 namespace velmora::cloudservice {
 namespace {
-
-// "host:port"; a bare ":port" listens on every interface.
-bool splitListen(const std::string& listen, std::string& host, int& port) {
-    const auto colon = listen.rfind(':');
-    if (colon == std::string::npos) return false;
-    host = listen.substr(0, colon);
-    if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
-    if (host.empty()) host = "0.0.0.0";
-    const std::string digits = listen.substr(colon + 1);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    return ec == std::errc() && end == digits.data() + digits.size() && port >= 0 && port <= 65535;
-}
 
 Result<std::string> readTextFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,20 +27,6 @@ std::string stripSlash(std::string url) {
 }
 
 }  // namespace
-
-std::string Config::host() const {
-    std::string h;
-    int p = 0;
-    splitListen(listen, h, p);
-    return h;
-}
-
-int Config::port() const {
-    std::string h;
-    int p = 0;
-    splitListen(listen, h, p);
-    return p;
-}
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     ParsedCommandLine parsed;

@@ -5,29 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "cloudservice/aggregation.hpp"
-#include "cloudservice/knowledge_settings.hpp"
-#include "cloudservice/requests.hpp"
-#include "cloudservice/wcl_settings.hpp"
+#include "cloudservice/accounts/oidc_settings.hpp"
+#include "cloudservice/crowd/aggregation.hpp"
+#include "cloudservice/http/json_body.hpp"
+#include "cloudservice/http/server_settings.hpp"
+#include "cloudservice/knowledge/knowledge_settings.hpp"
+#include "cloudservice/raidlogs/wcl_settings.hpp"
 #include "core/result.hpp"
 
 namespace velmora::cloudservice {
 
-struct OidcSettings {
-    std::string issuer;  // e.g. https://accounts.google.com
-    std::string clientID;
-    std::string clientSecret;
-    bool configured() const { return !issuer.empty(); }
-};
-
-struct Config {
-    std::string listen = "127.0.0.1:8000";
+// The HTTP server's settings (listen, threads, maxBody, trustForwardedFor)
+// come with it; each area's settings are its own.
+struct Config : ServerSettings {
     std::string database = "sqlite:velmora-cloud.db";
     // How browsers reach the service (sign-in pages, OpenID Connect return
     // address); "http://" + listen when not set.
     std::string publicURL;
-    int threads = 16;
-    size_t maxBody = size_t{8} * 1024 * 1024;
     InputLimits limits;
 
     int64_t tokenLifetime = int64_t{30} * 86400;  // seconds
@@ -47,17 +41,11 @@ struct Config {
     // Exact addresses a browser sign-in may return to.
     std::vector<std::string> redirects{"http://127.0.0.1:9274/auth/callback"};
     bool registration = true;
-    // Behind a reverse proxy: the client address is the last one it adds to
-    // X-Forwarded-For.
-    bool trustForwardedFor = false;
     OidcSettings oidc;
     // When not empty, the only realms prices are accepted and answered for.
     std::vector<std::string> realms;
     KnowledgeSettings knowledge;
     WclSettings wcl;
-
-    std::string host() const;
-    int port() const;
 };
 
 // Parses argv (and the VELMORA_CLOUD_* environment). `exitCode` is set when

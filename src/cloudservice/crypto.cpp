@@ -30,6 +30,14 @@ const std::string& dummyHash() {
     return hash;
 }
 
+std::string base64(std::string_view bytes, int variant) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), variant);
+    out.resize(std::char_traits<char>::length(out.c_str()));
+    return out;
+}
+
 }  // namespace
 
 bool ready() {
@@ -59,12 +67,7 @@ std::string pkceChallenge(std::string_view verifier) {
 }
 
 std::string base64url(std::string_view bytes) {
-    const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-    std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), variant);
-    out.resize(std::char_traits<char>::length(out.c_str()));
-    return out;
+    return base64(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 }
 
 Result<std::string> fromBase64url(std::string_view text) {
@@ -77,6 +80,10 @@ Result<std::string> fromBase64url(std::string_view text) {
     }
     out.resize(length);
     return out;
+}
+
+std::string basicAuthorization(std::string_view credentials) {
+    return "Basic " + base64(credentials, sodium_base64_VARIANT_ORIGINAL);
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {

@@ -25,6 +25,10 @@ std::string pkceChallenge(std::string_view verifier);
 std::string base64url(std::string_view bytes);
 Result<std::string> fromBase64url(std::string_view text);
 
+// The value of an HTTP Basic Authorization header: "Basic " and the standard
+// base64 (with padding) of `credentials` ("user:password").
+std::string basicAuthorization(std::string_view credentials);
+
 // Equal texts, compared in time independent of where they differ.
 bool sameSecret(std::string_view a, std::string_view b);
 

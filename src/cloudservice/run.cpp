@@ -5,10 +5,10 @@
 
 #include "cloudservice/config.hpp"
 #include "cloudservice/crypto.hpp"
-#include "cloudservice/http_server.hpp"
-#include "cloudservice/schema.hpp"
+#include "cloudservice/db/schema.hpp"
+#include "cloudservice/db/sql.hpp"
+#include "cloudservice/http/server.hpp"
 #include "cloudservice/service.hpp"
-#include "cloudservice/sql.hpp"
 #include "core/log.hpp"
 
 namespace velmora::cloudservice {

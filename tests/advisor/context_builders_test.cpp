@@ -4,7 +4,7 @@
 
 #include "advisor/context_builders.hpp"
 #include "advisor/prompt_names.hpp"
-#include "cloud/wire.hpp"
+#include "cloud/wire/records.hpp"
 #include "items/item_db.hpp"
 
 namespace velmora::advisor {

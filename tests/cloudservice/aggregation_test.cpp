@@ -1,4 +1,4 @@
-#include "cloudservice/aggregation.hpp"
+#include "cloudservice/crowd/aggregation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloudservice/db/sql.hpp"
 #include "cloudservice/service.hpp"
-#include "cloudservice/sql.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::cloudservice {

@@ -12,8 +12,8 @@
 #include "advisor/rag_client.hpp"
 #include "model/account.hpp"
 #include "cloud/device_id.hpp"
-#include "cloudservice/knowledge_base.hpp"
-#include "cloudservice/knowledge_index.hpp"
+#include "cloudservice/knowledge/knowledge_base.hpp"
+#include "cloudservice/knowledge/knowledge_index.hpp"
 #include "service_fixture.hpp"
 
 namespace velmora::testing {

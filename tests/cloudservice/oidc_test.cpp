@@ -10,7 +10,7 @@
 
 #include "cloud/device_id.hpp"
 #include "cloudservice/crypto.hpp"
-#include "cloudservice/web.hpp"
+#include "cloudservice/http/web.hpp"
 #include "service_fixture.hpp"
 
 namespace velmora::testing {

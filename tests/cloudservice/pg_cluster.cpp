@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "cloudservice/sql.hpp"
+#include "cloudservice/db/sql.hpp"
 
 namespace velmora::testing {
 namespace {

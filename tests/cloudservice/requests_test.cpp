@@ -1,9 +1,11 @@
-#include "cloudservice/requests.hpp"
-
 #include <gtest/gtest.h>
 
-#include "cloudservice/sql.hpp"
-#include "cloudservice/web.hpp"
+#include "cloudservice/accounts/device_request.hpp"
+#include "cloudservice/crowd/price_request.hpp"
+#include "cloudservice/db/sql.hpp"
+#include "cloudservice/http/json_body.hpp"
+#include "cloudservice/http/web.hpp"
+#include "cloudservice/knowledge/query_log_request.hpp"
 
 namespace velmora::cloudservice {
 namespace {

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "cloudservice/crypto.hpp"
-#include "cloudservice/schema.hpp"
-#include "cloudservice/sql.hpp"
+#include "cloudservice/db/schema.hpp"
+#include "cloudservice/db/sql.hpp"
 
 namespace velmora::testing {
 namespace {

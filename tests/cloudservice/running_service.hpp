@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cloudservice/config.hpp"
-#include "cloudservice/http_server.hpp"
+#include "cloudservice/http/server.hpp"
 #include "cloudservice/service.hpp"
 #include "core/clock.hpp"
 #include "core/result.hpp"

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "cloud/device_id.hpp"
-#include "cloudservice/web.hpp"
+#include "cloudservice/http/web.hpp"
 
 namespace velmora::testing {
 

@@ -8,7 +8,7 @@
 #include "cloud/callback_server.hpp"
 #include "cloud/device_id.hpp"
 #include "cloud/sign_in.hpp"
-#include "cloudservice/web.hpp"
+#include "cloudservice/http/web.hpp"
 #include "service_fixture.hpp"
 
 namespace velmora::testing {
@@ -163,7 +163,7 @@ TEST_F(ServiceTest, AnAttackersOwnSignInCannotFinishThePlayersPendingOne) {
 
 TEST_F(ServiceTest, ASignInStateThatIsNotPlainTextIsRefused) {
     start();
-    for (const std::string state : {std::string("a b"), std::string("<script>"), std::string(129, 'a'),
+    for (const std::string& state : {std::string("a b"), std::string("<script>"), std::string(129, 'a'),
                                     std::string("x&token=stolen")}) {
         auto page = http("GET", "/auth/google?redirect=" + cloudservice::percentEncode(config.redirects.front()) +
                                     "&state=" + cloudservice::percentEncode(state));

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/device_id.hpp"
-#include "cloudservice/web.hpp"
+#include "cloudservice/http/web.hpp"
 #include "service_fixture.hpp"
 
 namespace velmora::testing {

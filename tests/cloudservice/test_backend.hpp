@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "cloudservice/sql.hpp"
+#include "cloudservice/db/sql.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmora::testing {

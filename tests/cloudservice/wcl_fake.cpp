@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "cloudservice/crypto.hpp"
-#include "cloudservice/web.hpp"
+#include "cloudservice/http/web.hpp"
 
 namespace velmora::testing {
 

@@ -9,7 +9,7 @@
 #include "cloud/client.hpp"
 #include "cloud/device_id.hpp"
 #include "cloudservice/config.hpp"
-#include "cloudservice/wcl_cache.hpp"
+#include "cloudservice/raidlogs/wcl_cache.hpp"
 #include "service_fixture.hpp"
 #include "wcl_fake.hpp"
 
