@@ -265,7 +265,9 @@ TEST_F(AccountCacheTest, AnswersAreThoseOfAFreshLoad) {
             auto answer = kept.get(viaCache);
             const auto& account = answer->account();
             EXPECT_EQ(account ? *answer->json() : "error: " + account.error().message(), expected);
-            if (account) EXPECT_EQ(model::toJson(**account), expected);
+            if (account) {
+                EXPECT_EQ(model::toJson(**account), expected);
+            }
         }
         EXPECT_EQ(kept.loads(), 1u);
         kept.flush();
