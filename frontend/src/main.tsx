@@ -16,7 +16,7 @@ const root = createRoot(document.getElementById("root")!);
 root.render(<LoadingState />);
 
 try {
-  // The bridge is chosen before anything else (native, developer server, sample data).
+  // The bridge is chosen before anything else (native, developer server, sample data in development).
   setBridge(await chooseBridge());
   root.render(
     <StrictMode>

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { chooseBridge, developerServerCandidates, DEVELOPER_SERVER, takePageSecret } from "./choose";
+import { chooseBridge, developerServerCandidates, DEVELOPER_SERVER, NO_PROGRAM_MESSAGE, takePageSecret } from "./choose";
 import type { VelmoraNative } from "./native";
 import { closedPortBase, json, startTestServer, text } from "./testServer";
 import type { Reply, TestServer } from "./testServer";
@@ -79,6 +79,27 @@ describe("choosing the bridge", () => {
   it("falls back to sample data when nothing listens", async () => {
     const bridge = await chooseBridge({ pageURL: "velmora://app/", developerServer: await closedPortBase() });
     expect(bridge.kind).toBe("sample");
+  });
+
+  describe("in a production build", () => {
+    beforeEach(() => {
+      vi.stubEnv("DEV", false);
+      vi.stubEnv("PROD", true);
+    });
+    afterEach(() => vi.unstubAllEnvs());
+
+    it("says the page was opened without Velmora when nothing answers", async () => {
+      health = text("404 page not found\n", 404);
+      await expect(chooseBridge({ pageURL: `${server.base}/index.html`, developerServer: await closedPortBase() })).rejects.toThrow(
+        NO_PROGRAM_MESSAGE,
+      );
+      expect(info).not.toHaveBeenCalledWith(expect.stringContaining("sample data"));
+    });
+
+    it("still takes a developer server that answers", async () => {
+      const bridge = await chooseBridge({ developerServer: server.base });
+      expect(bridge.kind).toBe("http");
+    });
   });
 });
 

@@ -1,6 +1,6 @@
 // Which bridge the page talks through, decided once before anything renders:
 // the window's own bridge, else a developer server that answers its health
-// check, else built-in sample data.
+// check, else (in a development build only) built-in sample data.
 import type { Bridge } from "./bridge";
 import { createHttpBridge } from "./http";
 import { createNativeBridge } from "./native";
@@ -9,6 +9,9 @@ import type { VelmoraNative } from "./native";
 /** Where `velmora --dev-server` listens unless told otherwise. */
 export const DEVELOPER_SERVER = "http://127.0.0.1:8080";
 const PROBE_TIMEOUT_MS = 1500;
+
+/** Why a production page has no bridge, as the start-up error screen shows it. */
+export const NO_PROGRAM_MESSAGE = "Velmora's page was opened without Velmora: start Velmora, or open the address it gives.";
 
 export interface BridgeEnvironment {
   native?: VelmoraNative | undefined;
@@ -96,8 +99,12 @@ export async function chooseBridge(environment: BridgeEnvironment = browserEnvir
     }
   }
 
-  // Loaded only here, so the window and the developer server never download the sample data.
-  const { createSampleBridge } = await import("./sample");
-  console.info("[Bridge] no program and no developer server found: using built-in sample data");
-  return createSampleBridge();
+  // A player must never take sample data for their own: a production build
+  // leaves this branch out, and the sample chunk with it.
+  if (import.meta.env.DEV) {
+    const { createSampleBridge } = await import("./sample");
+    console.info("[Bridge] no program and no developer server found: using built-in sample data");
+    return createSampleBridge();
+  }
+  throw new Error(NO_PROGRAM_MESSAGE);
 }

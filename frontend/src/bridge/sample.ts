@@ -1,6 +1,7 @@
-// The bridge of last resort: with neither the program's window nor its
-// developer server, the page runs on built-in sample data so that every view
-// can be seen and tried. Settings and chats live in memory for the page's life.
+// The bridge of last resort in a development build (a production build leaves
+// it out): with neither the program's window nor its developer server, the
+// page runs on built-in sample data so that every view can be seen and tried.
+// Settings and chats live in memory for the page's life.
 import { BridgeError, errorText } from "./bridge";
 import type { Bridge, EventName, OperationArgs, OperationName, OperationResult } from "./bridge";
 import type * as R from "./records";
