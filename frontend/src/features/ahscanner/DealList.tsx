@@ -4,7 +4,7 @@ import { Money } from "@/components/Money";
 import { formatMoneyCompact } from "@/lib/format";
 import type { Deal } from "./deals";
 import { VirtualRows } from "./MarketList";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 
 interface DealListProps {
   deals: readonly Deal[];

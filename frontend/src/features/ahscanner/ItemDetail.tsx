@@ -17,7 +17,7 @@ import {
   type MarketRow,
 } from "./market";
 import { historyExport } from "./priceExport";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 import { SignalBadge } from "./SignalBadge";
 
 const PriceChart = lazy(() => import("./PriceChart"));

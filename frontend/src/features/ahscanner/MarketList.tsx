@@ -3,7 +3,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { ItemIcon } from "@/components/ItemIcon";
 import { Money } from "@/components/Money";
 import { changeLabel, crowdMark, type MarketRow, type SortDirection, type SortKey } from "./market";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 import { SignalBadge } from "./SignalBadge";
 
 export const ROW_HEIGHT = 48;

@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { installFakeBridge } from "../../../tests/fakeBridge";
 import { useAppStore } from "@/state/appStore";
 import { MarkdownAnswer } from "./MarkdownAnswer";
-import { SAMPLE_ITEMS, loadItemDatabase, useItemBrowserStore } from "@/features/gear";
+import { loadItemDatabase, useItemBrowserStore } from "@/features/gear";
 
 beforeEach(() => {
   installFakeBridge();
@@ -85,7 +85,8 @@ describe("answer links", () => {
   });
 
   it("links item names with the item database's linker once it has loaded", async () => {
-    vi.stubGlobal("fetch", async () => new Response(JSON.stringify([SAMPLE_ITEMS[1]])));
+    const ironstriders = { id: 28608, name: "Ironstriders of Urgency", slot: "FEET", quality: 4, itemLevel: 115 };
+    vi.stubGlobal("fetch", async () => new Response(JSON.stringify([ironstriders])));
     vi.spyOn(console, "log").mockImplementation(() => {});
     await loadItemDatabase();
     vi.unstubAllGlobals();

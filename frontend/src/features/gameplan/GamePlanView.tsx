@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { ClipboardCheck, UserRound } from "lucide-react";
 import { ROLE_LABELS, specLabel, useGearPlannerStore } from "@/features/gear";
 import { CharacterSelect, PhaseSelect, usePlannerCharacter } from "@/features/gearadvisor";
-import { useGearData } from "@/features/itembrowser";
+import { GearDataError, useGearData } from "@/features/itembrowser";
 import { useAccount } from "@/state/useAccount";
 import { LoadingState } from "@/components/Spinner";
 import { ActionList } from "./ActionList";
@@ -10,7 +10,7 @@ import { gamePlan } from "./gamePlan";
 import { TierCard } from "./TierCard";
 
 export default function GamePlanView() {
-  const { db, bis, thresholds, ready } = useGearData({ thresholds: true });
+  const { db, bis, thresholds, ready, error, retry } = useGearData({ thresholds: true });
   const planner = usePlannerCharacter(db);
   const account = useAccount();
   const specId = useGearPlannerStore((s) => s.selectedSpec);
@@ -26,6 +26,7 @@ export default function GamePlanView() {
     [account, planner.selectedKey, specId, phase, race, plannedItems, ready, db, bis, thresholds],
   );
 
+  if (error) return <GearDataError error={error} onRetry={retry} />;
   if (!ready || !plan) return <LoadingState />;
 
   const character = planner.character;

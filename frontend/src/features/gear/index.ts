@@ -10,23 +10,11 @@ export { RACIAL_MODIFIERS, racialModifiers } from "./races";
 export { RATING_PER_PERCENT, HEALTH_PER_STAMINA, MANA_PER_INTELLECT, ratingToPercent, linePercent, type RatingLine } from "./ratings";
 export { ENCHANTS, findEnchant, enchantsForSlot, canTakeEnchant, type Enchant } from "./enchants";
 export { GEMS, GEM_COLOR_LABELS, GEM_PICKER_COLORS, gemFitsSocket, findGem, gemsUpToPhase, gemPickerGroups, type Gem, type GemColor, type GemGroup } from "./gems";
-export { qualityName, qualityTextClass, QUALITY_FILTERS } from "./quality";
 export { actionStatText, pickerStatText, browserStatSummary, itemDetailStats } from "./statText";
 export { epScore, epTotal, specStatValue } from "./ep";
-export { createItemDatabase, EMPTY_ITEM_DATABASE, findItem, SAMPLE_ITEMS, type ItemDatabase } from "./itemDatabase";
-export {
-  loadItemDatabase,
-  isItemDatabaseLoaded,
-  currentItemDatabase,
-  loadBisData,
-  isBisDataLoaded,
-  currentBisData,
-  loadRaidThresholds,
-  isRaidThresholdsLoaded,
-  currentRaidThresholds,
-  loadGearData,
-  type GearData,
-} from "./loaders";
+export { createItemDatabase, EMPTY_ITEM_DATABASE, findItem, type ItemDatabase } from "./itemDatabase";
+export { gearFiles, loadItemDatabase, loadGearData, type GearData } from "./loaders";
+export type { LoadState, SharedLoader } from "./sharedLoader";
 export { bisList, bisRank, rankScore, bisScore, slotUpgradeInfo, rankBadgeTone, type BisScore, type SlotBisScore, type SlotUpgradeInfo } from "./bis";
 export { phaseOneBisIndex, bisSpecIds, bisSpecsForItem, type BisListing } from "./bisIndex";
 export { bindsOnEquip, isTwoHanded, isOneHanded } from "./itemTraits";
@@ -42,6 +30,7 @@ export {
   BROWSER_SLOT_OPTIONS,
   BROWSER_CLASS_OPTIONS,
   BROWSER_PHASE_OPTIONS,
+  BROWSER_QUALITY_OPTIONS,
   BROWSER_SORT_OPTIONS,
   hasActiveFilters,
   browseItems,

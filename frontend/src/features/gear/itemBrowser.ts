@@ -59,6 +59,14 @@ export const BROWSER_PHASE_OPTIONS: readonly { value: string; label: string }[] 
   { value: "p5", label: "Phase 5" },
 ];
 
+/** The lowest quality shown; 0 is every quality. */
+export const BROWSER_QUALITY_OPTIONS: readonly { value: number; label: string }[] = [
+  { value: 0, label: "All" },
+  { value: 2, label: "Uncommon+" },
+  { value: 3, label: "Rare+" },
+  { value: 4, label: "Epic+" },
+];
+
 export const BROWSER_SORT_OPTIONS: readonly { value: BrowserSortKey; label: string }[] = [
   { value: "relevance", label: "Relevance" },
   { value: "itemLevel", label: "Item Level" },

@@ -22,7 +22,6 @@ beforeEach(() => {
   vi.stubGlobal("fetch", fetchMock);
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
-  vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 
 afterEach(() => {
@@ -39,13 +38,13 @@ describe("loading the item database", () => {
     expect(linker.linkItemNames("Band of Testing")).toBe("Band of Testing");
     const first = loaders.loadItemDatabase();
     const second = loaders.loadItemDatabase();
-    expect(loaders.isItemDatabaseLoaded()).toBe(false);
+    expect(loaders.gearFiles.items.state().status).toBe("loading");
     release(new Response(JSON.stringify(items)));
     const [a, b] = await Promise.all([first, second]);
     expect(a).toBe(b);
     expect(a.items.map((item) => item.id)).toEqual([1]);
     expect(fetchMock).toHaveBeenCalledTimes(1);
-    expect(loaders.isItemDatabaseLoaded()).toBe(true);
+    expect(loaders.gearFiles.items.state()).toEqual({ status: "loaded", data: a });
     expect(console.log).toHaveBeenCalledWith("[ItemDB] Loaded 1 items");
     expect(linker.linkItemNames("Band of Testing")).toBe("[Band of Testing](item:1)");
     await loaders.loadItemDatabase();
@@ -53,19 +52,22 @@ describe("loading the item database", () => {
   });
 
   it.each([
-    ["a network failure", () => Promise.reject(new TypeError("offline"))],
-    ["a missing file", () => Promise.resolve(new Response("", { status: 404 }))],
-    ["a file that is not a list", () => ok({ items: [] })],
-  ])("%s falls back to the four sample items and is not fetched again", async (_name, answer) => {
+    ["a network failure", () => Promise.reject(new TypeError("offline")), "items.json could not be loaded: offline"],
+    ["a missing file", () => Promise.resolve(new Response("", { status: 404 })), "items.json could not be loaded: HTTP 404"],
+    ["a file that is not a list", () => ok({ items: [] }), "items.json could not be loaded: not a list of items"],
+  ])("%s fails with its cause, and the next load fetches again", async (_name, answer, message) => {
     fetchMock.mockImplementation(answer);
     const { loaders } = await freshLoaders();
-    const db = await loaders.loadItemDatabase();
-    expect(db.items.map((item) => item.id)).toEqual([21875, 28608, 28672, 28631]);
+    const seen: string[] = [];
+    loaders.gearFiles.items.subscribe(() => seen.push(loaders.gearFiles.items.state().status));
+    await expect(loaders.loadItemDatabase()).rejects.toThrow(message);
+    expect(loaders.gearFiles.items.state()).toMatchObject({ status: "failed", error: { message } });
     expect(console.error).toHaveBeenCalledWith("[ItemDB] Failed to load items.json:", expect.anything());
-    expect(console.warn).toHaveBeenCalledWith("[ItemDB] Using fallback mock data");
-    await loaders.loadItemDatabase();
-    expect(fetchMock).toHaveBeenCalledTimes(1);
-    expect(loaders.isItemDatabaseLoaded()).toBe(true);
+
+    fetchMock.mockImplementation(() => ok(items));
+    expect((await loaders.loadItemDatabase()).items.map((item) => item.id)).toEqual([1]);
+    expect(fetchMock).toHaveBeenCalledTimes(2);
+    expect(seen).toEqual(["loading", "failed", "loading", "loaded"]);
   });
 
   it("fetches relative to the page, so the window's velmora://app/ works as well as the developer server", async () => {
@@ -86,19 +88,20 @@ describe("loading the lists and thresholds", () => {
       String(url).endsWith("bis-data.json") ? ok({ "mage-fire": { p1: {} } }) : ok({ tiers: [{ id: "t4", name: "K", phase: 1, raids: [], roles: {} }, { id: 5 }] }),
     );
     const { loaders } = await freshLoaders();
-    expect(await loaders.loadBisData()).toEqual({ "mage-fire": { p1: {} } });
-    expect((await loaders.loadRaidThresholds()).tiers.map((tier) => tier.id)).toEqual(["t4"]);
+    expect(await loaders.gearFiles.bis.load()).toEqual({ "mage-fire": { p1: {} } });
+    expect((await loaders.gearFiles.thresholds.load()).tiers.map((tier) => tier.id)).toEqual(["t4"]);
     expect(console.log).toHaveBeenCalledWith("[BiS] Loaded BiS data");
-    expect(loaders.currentBisData()).not.toBeNull();
+    expect(loaders.gearFiles.bis.state().status).toBe("loaded");
   });
 
-  it("failures leave every list empty and no tiers", async () => {
-    fetchMock.mockImplementation(() => Promise.reject(new Error("down")));
+  it("failures leave every list empty and no tiers, and are not fetched again", async () => {
+    fetchMock.mockImplementation((url: URL) => (String(url).endsWith("items.json") ? ok(items) : Promise.reject(new Error("down"))));
     const { loaders } = await freshLoaders();
     const data = await loaders.loadGearData();
     expect(data.bis).toEqual({});
     expect(data.thresholds.tiers).toEqual([]);
     expect(console.error).toHaveBeenCalledWith("[RaidThresholds] Failed to load:", expect.anything());
-    expect(loaders.isBisDataLoaded() && loaders.isRaidThresholdsLoaded()).toBe(true);
+    await loaders.loadGearData();
+    expect(fetchMock).toHaveBeenCalledTimes(3);
   });
 });

@@ -1,6 +1,8 @@
 // The three data files served beside the page, each fetched once per page.
+// The item database has no stand-in: without it the views say so and offer a
+// retry. Without the lists or thresholds they show no rankings and no tiers.
 import { parseBisData } from "./bis";
-import { SAMPLE_ITEMS, createItemDatabase, parseItemList, type ItemDatabase } from "./itemDatabase";
+import { createItemDatabase, parseItemList, type ItemDatabase } from "./itemDatabase";
 import { createItemLinker, setPageItemLinker } from "./itemLinker";
 import { NO_THRESHOLDS, parseRaidThresholds } from "./raidThresholds";
 import { createSharedLoader } from "./sharedLoader";
@@ -9,15 +11,11 @@ import type { BisData, RaidThresholds } from "./types";
 const itemDatabase = createSharedLoader<ItemDatabase>({
   file: "items.json",
   parse: (json) => createItemDatabase(parseItemList(json)),
-  fallback: () => createItemDatabase(SAMPLE_ITEMS),
   onLoaded: (db) => {
     console.log(`[ItemDB] Loaded ${db.items.length} items`);
     setPageItemLinker(createItemLinker(db));
   },
-  onFailed: (error) => {
-    console.error("[ItemDB] Failed to load items.json:", error);
-    console.warn("[ItemDB] Using fallback mock data");
-  },
+  onFailed: (error) => console.error("[ItemDB] Failed to load items.json:", error),
 });
 
 const bisData = createSharedLoader<BisData>({
@@ -35,18 +33,11 @@ const raidThresholds = createSharedLoader<RaidThresholds>({
   onFailed: (error) => console.error("[RaidThresholds] Failed to load:", error),
 });
 
+/** The files as loaders whose state views follow. */
+export const gearFiles = { items: itemDatabase, bis: bisData, thresholds: raidThresholds } as const;
+
+/** Rejects when items.json cannot be loaded; the next call fetches it again. */
 export const loadItemDatabase = (): Promise<ItemDatabase> => itemDatabase.load();
-export const isItemDatabaseLoaded = (): boolean => itemDatabase.isLoaded();
-/** The loaded item database, or null before it has loaded. */
-export const currentItemDatabase = (): ItemDatabase | null => itemDatabase.current();
-
-export const loadBisData = (): Promise<BisData> => bisData.load();
-export const isBisDataLoaded = (): boolean => bisData.isLoaded();
-export const currentBisData = (): BisData | null => bisData.current();
-
-export const loadRaidThresholds = (): Promise<RaidThresholds> => raidThresholds.load();
-export const isRaidThresholdsLoaded = (): boolean => raidThresholds.isLoaded();
-export const currentRaidThresholds = (): RaidThresholds | null => raidThresholds.current();
 
 export interface GearData {
   db: ItemDatabase;
@@ -56,6 +47,6 @@ export interface GearData {
 
 /** All three files; they are fetched together. */
 export async function loadGearData(): Promise<GearData> {
-  const [db, bis, thresholds] = await Promise.all([loadItemDatabase(), loadBisData(), loadRaidThresholds()]);
+  const [db, bis, thresholds] = await Promise.all([itemDatabase.load(), bisData.load(), raidThresholds.load()]);
   return { db, bis, thresholds };
 }

@@ -1,14 +1,22 @@
 // A data file served beside the page, fetched at most once per page: callers
-// that arrive while the fetch runs share it, and a failure settles on a
-// fallback that is kept for the page's life (the file is not fetched again).
+// that arrive while the fetch runs share it. A file with a fallback settles on
+// it for the page's life when the fetch fails; a file without one fails, so
+// the views can say so, and is fetched again on the next load (a retry).
+import { errorText } from "@/bridge";
+
+export type LoadState<T> =
+  | { status: "idle" }
+  | { status: "loading" }
+  | { status: "loaded"; data: T }
+  | { status: "failed"; error: Error };
 
 export interface SharedLoader<T> {
-  /** The data, fetching it on the first call. Never rejects. */
+  /** The data, fetching it unless it has loaded; rejects when the file fails and has no fallback. */
   load(): Promise<T>;
-  /** The fetch has settled, with the file or with the fallback. */
-  isLoaded(): boolean;
-  /** The data once settled, else null. */
-  current(): T | null;
+  /** Where the file stands: the same object until it changes (a snapshot for useSyncExternalStore). */
+  state(): LoadState<T>;
+  /** Calls `listener` whenever the state changes; returns the undo. */
+  subscribe(listener: () => void): () => void;
 }
 
 export interface SharedLoaderOptions<T> {
@@ -16,7 +24,8 @@ export interface SharedLoaderOptions<T> {
   file: string;
   /** Checks and converts the parsed JSON; throws when the content is unusable. */
   parse: (json: unknown) => T;
-  fallback: () => T;
+  /** What the page works with when the file cannot be read; none makes the failure the state. */
+  fallback?: () => T;
   onLoaded?: (data: T) => void;
   onFailed?: (error: unknown) => void;
 }
@@ -28,34 +37,55 @@ function pageURL(file: string): URL {
 
 async function fetchJSON(file: string): Promise<unknown> {
   const response = await fetch(pageURL(file));
-  if (!response.ok) throw new Error(`HTTP ${response.status} for ${file}`);
+  if (!response.ok) throw new Error(`HTTP ${response.status}`);
   return response.json();
 }
 
+const IDLE = { status: "idle" } as const;
+const LOADING = { status: "loading" } as const;
+
 export function createSharedLoader<T>(options: SharedLoaderOptions<T>): SharedLoader<T> {
   let pending: Promise<T> | null = null;
-  let data: T | null = null;
+  let state: LoadState<T> = IDLE;
+  const listeners = new Set<() => void>();
 
-  const settle = (value: T): T => {
-    data = value;
-    return value;
+  const enter = (next: LoadState<T>) => {
+    state = next;
+    for (const listener of listeners) listener();
+  };
+
+  const fetchFile = async (): Promise<T> => {
+    try {
+      const data = options.parse(await fetchJSON(options.file));
+      options.onLoaded?.(data);
+      enter({ status: "loaded", data });
+      return data;
+    } catch (cause) {
+      options.onFailed?.(cause);
+      if (options.fallback) {
+        const data = options.fallback();
+        enter({ status: "loaded", data });
+        return data;
+      }
+      pending = null;
+      const error = new Error(`${options.file} could not be loaded: ${errorText(cause)}`, { cause });
+      enter({ status: "failed", error });
+      throw error;
+    }
   };
 
   return {
     load() {
-      pending ??= fetchJSON(options.file)
-        .then((json) => {
-          const parsed = options.parse(json);
-          options.onLoaded?.(parsed);
-          return settle(parsed);
-        })
-        .catch((error: unknown) => {
-          options.onFailed?.(error);
-          return settle(options.fallback());
-        });
+      if (!pending) {
+        enter(LOADING);
+        pending = fetchFile();
+      }
       return pending;
     },
-    isLoaded: () => data !== null,
-    current: () => data,
+    state: () => state,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
   };
 }

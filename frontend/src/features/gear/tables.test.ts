@@ -3,7 +3,6 @@ import { CLASSES, classDefinition, titleCaseClass } from "./classes";
 import { ENCHANTS, canTakeEnchant, enchantsForSlot, findEnchant } from "./enchants";
 import { GEMS, gemFitsSocket, gemPickerGroups, type GemColor } from "./gems";
 import { PHASES, itemLevelCap, phaseNumber } from "./phases";
-import { qualityName, qualityTextClass } from "./quality";
 import { SLOT_LABELS, equipSlotFor, fitsSlot, gearSlotOfNumber } from "./slots";
 import { SPECS, specOfTree, specsOfClass } from "./specs";
 import { actionStatText, browserStatSummary, itemDetailStats, pickerStatText } from "./statText";
@@ -53,15 +52,6 @@ describe("tables", () => {
     expect(phaseNumber(key)).toBe(number);
     expect(itemLevelCap(key)).toBe(cap);
   });
-
-  it.each([
-    [0, "Poor"],
-    [4, "Epic"],
-    [6, "Artifact"],
-    [7, "Unknown"],
-  ])("quality %d is %s", (quality, name) => expect(qualityName(quality)).toBe(name));
-
-  it("quality colours are theme classes", () => expect(qualityTextClass(4)).toBe("text-quality-epic"));
 });
 
 describe("slots", () => {

@@ -14,7 +14,7 @@ import {
 import { Button } from "@/components/Button";
 import { Dialog } from "@/components/Dialog";
 import { ItemIcon } from "@/components/ItemIcon";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 
 const BEST_FROM_BAGS = "Best from my bags";
 

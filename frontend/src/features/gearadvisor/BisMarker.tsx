@@ -3,7 +3,7 @@ import { createPortal } from "react-dom";
 import { ArrowUpCircle, Check } from "lucide-react";
 import { findItem, rankBadgeTone, type ItemDatabase, type SlotUpgradeInfo } from "@/features/gear";
 import { ItemIcon } from "@/components/ItemIcon";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 
 const HIDE_DELAY_MS = 150;
 const CARD_WIDTH = 272;

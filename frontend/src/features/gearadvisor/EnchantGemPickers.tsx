@@ -12,7 +12,7 @@ import {
 import { Button } from "@/components/Button";
 import { Dialog } from "@/components/Dialog";
 import { ItemIcon } from "@/components/ItemIcon";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 
 export type OpenPicker = { kind: "enchant"; slot: GearSlot } | { kind: "gem"; slot: GearSlot; socket: number } | null;
 

@@ -3,7 +3,7 @@ import { UserRound } from "lucide-react";
 import type { Character } from "@/bridge";
 import { ROLE_LABELS, specDefinition, useGearPlannerStore, type GearSlot } from "@/features/gear";
 import { ChatPanel } from "@/features/chat";
-import { useGearData } from "@/features/itembrowser";
+import { GearDataError, useGearData } from "@/features/itembrowser";
 import { useAccount } from "@/state/useAccount";
 import { useChatLayoutStore } from "@/state/chatLayoutStore";
 import { LoadingState } from "@/components/Spinner";
@@ -53,7 +53,7 @@ export default function GearAdvisorView() {
 }
 
 function Planner() {
-  const { db, bis, ready } = useGearData();
+  const { db, bis, ready, error, retry } = useGearData();
   const planner = usePlannerCharacter(db);
   const account = useAccount();
   const specId = useGearPlannerStore((s) => s.selectedSpec);
@@ -88,6 +88,7 @@ function Planner() {
     [planner.className, items, race, inGame, calculated],
   );
 
+  if (error) return <GearDataError error={error} onRetry={retry} />;
   if (!ready || !view || !db) return <LoadingState text="Loading items..." />;
 
   return (

@@ -15,7 +15,7 @@ import {
 } from "@/features/gear";
 import { Dialog } from "@/components/Dialog";
 import { ItemIcon } from "@/components/ItemIcon";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 import { Select } from "@/features/itembrowser";
 import { RankBadge } from "./BisMarker";
 import { usePlannerView } from "./plannerContext";

@@ -2,7 +2,7 @@ import { memo, useState } from "react";
 import { ChevronDown, ChevronRight, Search } from "lucide-react";
 import { epScore, findItem, GEAR_SLOTS, slotLabel, toPlannerItem, useGearPlannerStore, type GearSlot, type PlannerItem } from "@/features/gear";
 import { ItemIcon } from "@/components/ItemIcon";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 import { BisMarker, RankBadge } from "./BisMarker";
 import { unequipOnContextMenu } from "./PaperdollLayout";
 import { usePlannerView, useSlotInfo } from "./plannerContext";

@@ -1,7 +1,7 @@
 import { memo, type MouseEvent, type ReactNode } from "react";
 import { slotLabel, useGearPlannerStore, type GearSlot } from "@/features/gear";
 import { ItemIcon } from "@/components/ItemIcon";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 import { BisMarker } from "./BisMarker";
 import { usePlannerView, useSlotInfo } from "./plannerContext";
 import { EnchantButton, GemButtons, UnequipButton } from "./SlotExtras";

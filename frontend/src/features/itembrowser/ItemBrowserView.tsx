@@ -4,9 +4,9 @@ import {
   ALL,
   BROWSER_CLASS_OPTIONS,
   BROWSER_PHASE_OPTIONS,
+  BROWSER_QUALITY_OPTIONS,
   BROWSER_SLOT_OPTIONS,
   BROWSER_SORT_OPTIONS,
-  QUALITY_FILTERS,
   SPECS,
   bisSpecIds,
   browseItems,
@@ -26,16 +26,17 @@ import {
 import { Button, IconButton } from "@/components/Button";
 import { ItemIcon } from "@/components/ItemIcon";
 import { LoadingState } from "@/components/Spinner";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 import { Select } from "./Select";
 import { SpecTag, specClassName } from "./SpecTag";
+import { GearDataError } from "./GearDataError";
 import { useGearData } from "./useGearData";
 
 const SEARCH_DELAY_MS = 300;
 const SHOWN_BIS_SPECS = 3;
 
 export default function ItemBrowserView() {
-  const { db, bis, ready } = useGearData();
+  const { db, bis, ready, error, retry } = useGearData();
   const store = useItemBrowserStore();
   const filters: BrowserFilters = useMemo(
     () => ({
@@ -66,6 +67,7 @@ export default function ItemBrowserView() {
     listTop.current?.scrollIntoView?.({ block: "start" });
   };
 
+  if (error) return <GearDataError error={error} onRetry={retry} />;
   if (!ready || !db || !bis) return <LoadingState text="Loading items..." />;
 
   const active = hasActiveFilters(filters);
@@ -194,7 +196,7 @@ function Filters({ filters }: { filters: BrowserFilters }) {
       <Select
         label="Quality"
         value={filters.minQuality}
-        options={QUALITY_FILTERS}
+        options={BROWSER_QUALITY_OPTIONS}
         onChange={(value) => actions.setMinQuality(Number(value))}
       />
       <div className="flex items-end gap-1">

@@ -5,7 +5,6 @@ import {
   equipSlotFor,
   findItem,
   itemDetailStats,
-  qualityName,
   slotLabel,
   toPlannerItem,
   useGearPlannerStore,
@@ -19,9 +18,10 @@ import { Dialog } from "@/components/Dialog";
 import { ItemIcon } from "@/components/ItemIcon";
 import { ExternalLink, ItemLink } from "@/components/ItemLink";
 import { LoadingState } from "@/components/Spinner";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass, qualityName } from "@/lib/itemQuality";
 import { wowheadItemURL } from "@/lib/wowhead";
 import { SpecTag } from "./SpecTag";
+import { GearDataError } from "./GearDataError";
 import { useGearData } from "./useGearData";
 
 /** The item detail panel, a dialog over whichever tab is open. */
@@ -29,14 +29,16 @@ export function ItemDetailPanel() {
   const isOpen = useItemBrowserStore((s) => s.isDetailPanelOpen);
   const itemId = useItemBrowserStore((s) => s.selectedItemId);
   const close = useItemBrowserStore((s) => s.closeItemDetail);
-  const { db, bis, ready } = useGearData();
+  const { db, bis, ready, error, retry } = useGearData();
 
   const open = isOpen && itemId !== null;
   const item = ready && db && itemId !== null ? findItem(db, itemId) : undefined;
 
   let title: ReactNode = "Item";
   let body: ReactNode;
-  if (!ready || !db || !bis) {
+  if (error) {
+    body = <GearDataError error={error} onRetry={retry} />;
+  } else if (!ready || !db || !bis) {
     body = <LoadingState text="Loading items..." />;
   } else if (!item) {
     title = "Item Not Found";

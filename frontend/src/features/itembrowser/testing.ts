@@ -11,14 +11,18 @@ function publicFile(name: string): string | null {
   return null;
 }
 
-/** Answers the page's fetches of items.json, bis-data.json and raid-thresholds.json from public/; anything else is a 404. */
-export function serveGearFiles(): void {
-  vi.stubGlobal(
-    "fetch",
-    vi.fn(async (input: string | URL | Request) => {
-      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
-      const text = publicFile(basename(new URL(url, "http://localhost/").pathname));
-      return text === null ? new Response("not found", { status: 404 }) : new Response(text, { headers: { "content-type": "application/json" } });
-    }),
-  );
+/**
+ * Answers the page's fetches of items.json, bis-data.json and raid-thresholds.json
+ * from public/; anything else is a 404, and a file named in `failing` a 500.
+ */
+export function serveGearFiles(options: { failing?: readonly string[] } = {}): ReturnType<typeof vi.fn> {
+  const fetch = vi.fn(async (input: string | URL | Request) => {
+    const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+    const name = basename(new URL(url, "http://localhost/").pathname);
+    if (options.failing?.includes(name)) return new Response("broken", { status: 500 });
+    const text = publicFile(name);
+    return text === null ? new Response("not found", { status: 404 }) : new Response(text, { headers: { "content-type": "application/json" } });
+  });
+  vi.stubGlobal("fetch", fetch);
+  return fetch;
 }

@@ -11,7 +11,7 @@ import { Money } from "@/components/Money";
 import { LoadingState } from "@/components/Spinner";
 import { formatScanDate } from "./scanDates";
 import { gainersAndLosers, signedPercent } from "./trends";
-import { qualityClass } from "@/components/itemQuality";
+import { qualityClass } from "@/lib/itemQuality";
 
 type Selection = { kind: "date"; date: string } | { kind: "trends" } | null;
 
