@@ -1,7 +1,7 @@
 // Once per run: a temporary home with a generated game installation (a Wine
 // prefix, as the program looks for it on Linux), the test cloud, the program's
 // developer server pointed at both, and a static server of the same page with
-// no operations behind it (for the sample bridge). Torn down at the end.
+// no operations behind it (a page opened without the program). Torn down at the end.
 import fs from "node:fs";
 import http from "node:http";
 import type { AddressInfo } from "node:net";
@@ -15,8 +15,8 @@ import type { Program } from "./support/processes";
 
 /**
  * The developer server's page without its operations: "/api/" answers 404, so
- * the page finds no developer server at its own address and falls back to the
- * sample bridge. Serves exactly the files the program embeds.
+ * the page finds no program at its own address and says so. Serves exactly
+ * the files the program embeds.
  */
 function startPageOnlyServer(devServerURL: string): Promise<http.Server> {
   const server = http.createServer((request, response) => {

@@ -1,13 +1,14 @@
 // The built page opened from a plain static server with no program behind it:
-// it falls back to its sample data and shows the sample character.
+// a production page carries no sample data, so it says it was opened without
+// Velmora and offers to reload.
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import { eventually, openBrowser, shootBothThemes, walkToMainLayout } from "./support/browser";
+import { openBrowser, shootBothThemes } from "./support/browser";
 import type { TestBrowser } from "./support/browser";
-import { createSampleBridge } from "@/bridge/sample";
+import { NO_PROGRAM_MESSAGE } from "@/bridge/choose";
 
 const e2e = inject("e2e");
 
-describe.skipIf(!e2e)("the page without a program (sample bridge)", () => {
+describe.skipIf(!e2e)("the page without a program", () => {
   const env = e2e!;
   let browser: TestBrowser;
 
@@ -18,23 +19,22 @@ describe.skipIf(!e2e)("the page without a program (sample bridge)", () => {
   });
 
   afterAll(async () => {
-    if (browser?.problems.length) console.log(`[e2e] sample page problems:\n  ${browser.problems.join("\n  ")}`);
+    if (browser?.problems.length) console.log(`[e2e] page problems without a program:\n  ${browser.problems.join("\n  ")}`);
     await browser?.close();
   });
 
-  it("shows the sample character after the welcome", async () => {
-    const account = await createSampleBridge().call("GetAccountData");
-    const names = Object.values(account.characters).map((character) => character.name);
-    expect(names.length, "the sample data has a character").toBeGreaterThan(0);
-
+  it("says it was opened without Velmora, offers Reload, and loads no sample data", async () => {
     const page = browser.page;
+    const requested: string[] = [];
+    page.on("request", (request) => requested.push(request.url()));
     await page.goto(`${env.samplePageURL}/`);
-    const walk = await walkToMainLayout(page, env.artifacts, "sample");
-    expect(walk.screens).toContain("welcome");
-    await eventually(page, `the header (<header>) to name the sample character (${names.join(", ")})`, async () => {
-      const header = await page.locator("header").first().innerText();
-      return names.some((name) => header.includes(name));
-    });
-    await shootBothThemes(page, env.artifacts, "sample-main-layout");
+    const alert = page.getByRole("alert");
+    await alert.waitFor();
+    expect(await alert.getByRole("heading").innerText()).toBe("Velmora could not start");
+    expect(await alert.innerText()).toContain(NO_PROGRAM_MESSAGE);
+    expect(await alert.getByRole("button", { name: "Reload" }).isVisible()).toBe(true);
+    expect(await page.locator("header").count()).toBe(0);
+    expect(requested.filter((url) => /\/assets\/sample-/.test(url))).toEqual([]);
+    await shootBothThemes(page, env.artifacts, "sample-no-program");
   });
 });

@@ -5,9 +5,6 @@
 import { BridgeError, errorText } from "./bridge";
 import type { Bridge, EventName, OperationArgs, OperationName, OperationResult } from "./bridge";
 import type * as R from "./records";
-
-/** The version the sample data reports. */
-export const DEV_VERSION = "1.0.0-dev";
 import {
   crowdPrices,
   inventoryValuation,
@@ -26,6 +23,9 @@ import {
   sampleInstallations,
   samplePhases,
 } from "./sampleData";
+
+/** The version the sample data reports. */
+export const DEV_VERSION = "1.0.0-dev";
 
 export interface SampleBridgeOptions {
   /** Milliseconds since the epoch; the sample's dates follow it. */
