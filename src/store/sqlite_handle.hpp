@@ -10,13 +10,11 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "sqlite/owners.hpp"
 
 namespace velmora::store {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using sqlite::Connection;
 
 // The connection's last error text ("database is locked", "no such table: x").
 Error sqliteError(sqlite3* db);
@@ -47,13 +45,10 @@ public:
     std::string text(int column) const;
 
 private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-    };
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
 
     sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    sqlite::StatementHandle stmt_;
     int bindStatus_ = SQLITE_OK;
 };
 

@@ -338,9 +338,6 @@ TEST_F(AppAdvisorTest, SessionsKeepTitlesMessagesAndProviders) {
     EXPECT_EQ(app.advisor().GetChatSessions().value().size(), 1u);
 }
 
-}  // namespace
-}  // namespace velmora
-
 TEST_F(AppAdvisorTest, AChatTurnSavesTheQuestionBeforeAskingAndTheAnswerAfter) {
     start();
     auto id = app.advisor().CreateChatSession("Motes");
@@ -366,3 +363,6 @@ TEST_F(AppAdvisorTest, AChatTurnSavesTheQuestionBeforeAskingAndTheAnswerAfter) {
     EXPECT_EQ(messages[2].Content, "Nagrand.");
     EXPECT_EQ(messages[2].Provider, "Velmora AI");
 }
+
+}  // namespace
+}  // namespace velmora

@@ -10,18 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "sqlite/owners.hpp"
+
 namespace velmora::cloudservice::sql {
 namespace {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Handle = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Handle = sqlite::Connection;
+using sqlite::StatementHandle;
 
 Error sqliteError(sqlite3* db) { return Error(sqlite3_errmsg(db)); }
 

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "sqlite/owners.hpp"
+
 namespace velmora::cloudservice {
 namespace {
 
@@ -32,12 +34,6 @@ const std::unordered_set<std::string_view>& stopWords() {
     return words;
 }
 
-struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct Finalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
 
 Status exec(sqlite3* db, const char* statement) {
     char* message = nullptr;
@@ -123,8 +119,8 @@ std::string ftsQuery(std::string_view question, size_t maxTerms) {
 }
 
 struct KnowledgeIndex::Reader {
-    std::unique_ptr<sqlite3, Closer> db;
-    std::unique_ptr<sqlite3_stmt, Finalizer> search;
+    sqlite::Connection db;
+    sqlite::StatementHandle search;
 };
 
 KnowledgeIndex::~KnowledgeIndex() {
@@ -161,7 +157,7 @@ Result<std::shared_ptr<const KnowledgeIndex>> KnowledgeIndex::build(std::vector<
                                &raw, nullptr) != SQLITE_OK) {
             return failed("prepare");
         }
-        std::unique_ptr<sqlite3_stmt, Finalizer> insert(raw);
+        sqlite::StatementHandle insert(raw);
         for (size_t i = 0; i < index->passages_.size(); ++i) {
             const Passage& p = index->passages_[i];
             // Who a passage is for is searchable too: "tailoring", "mage".
@@ -183,7 +179,7 @@ Result<std::shared_ptr<const KnowledgeIndex>> KnowledgeIndex::build(std::vector<
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
                            &raw, nullptr) == SQLITE_OK) {
-        std::unique_ptr<sqlite3_stmt, Finalizer> size(raw);
+        sqlite::StatementHandle size(raw);
         if (sqlite3_step(size.get()) == SQLITE_ROW)
             index->indexBytes_ = static_cast<size_t>(sqlite3_column_int64(size.get(), 0));
     }
