@@ -66,11 +66,14 @@ TEST_F(AppGameTest, StartUpDetectsTheFolderAndWatchesIt) {
     EXPECT_TRUE(log.contains("startup: detecting WoW path...\nstartup: detected WoW path: \"" +
                              installation.string() + "\"\n"));
     EXPECT_TRUE(log.contains("Starting watcher for 1 SavedVariables file(s)"));
+    // A page that asked before start-up found the folder is told to read again.
+    EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
+    EXPECT_THAT(seenEvents(), ::testing::ElementsAre("data-updated[]"));
 
     account(installation, "ACC", 200);
     EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
     std::this_thread::sleep_for(300ms);
-    EXPECT_THAT(seenEvents(), ::testing::ElementsAre("data-updated[]"));
+    EXPECT_THAT(seenEvents(), ::testing::ElementsAre("data-updated[]", "data-updated[]"));
 
     app.account().stopWatcher();
     EXPECT_FALSE(app.account().watching());
@@ -137,7 +140,7 @@ TEST_F(AppGameTest, ConcurrentRestartsLeaveOneWatcher) {
     EXPECT_EQ(seenEvents().size(), 1u);
 }
 
-TEST_F(AppGameTest, DeveloperModeOnlyQueuesTheSignal) {
+TEST_F(AppGameTest, DeveloperModeQueuesOneSignalAndSendsEveryEvent) {
     account(installation, "ACC");
     app.startup(true);
     ASSERT_TRUE(app.account().watching());
@@ -145,9 +148,12 @@ TEST_F(AppGameTest, DeveloperModeOnlyQueuesTheSignal) {
         account(installation, "ACC", 10 + i);
         std::this_thread::sleep_for(600ms);  // past the delay: a change each time
     }
+    // The documented event stream takes one waiting signal; the page's stream
+    // gets every event (start-up's, then one per change).
     EXPECT_TRUE(app.core().dataUpdated().waitFor(10s));
     EXPECT_FALSE(app.core().dataUpdated().tryTake()) << "at most one signal waits";
-    EXPECT_THAT(seenEvents(), ::testing::IsEmpty());
+    EXPECT_THAT(seenEvents(), ::testing::Each(::testing::Eq("data-updated[]")));
+    EXPECT_EQ(seenEvents().size(), 4u);
 }
 
 TEST_F(AppGameTest, AccountOperationsUseTheFolderAndDatabase) {
