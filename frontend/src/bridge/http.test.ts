@@ -106,4 +106,15 @@ describe("HTTP bridge", () => {
     await vi.waitFor(() => expect(updated).toHaveBeenCalledTimes(1));
     off();
   });
+
+  it("does not ask again for an event stream the program refuses for want of the key", async () => {
+    const keyless = createHttpBridge(server.base, { reconnectDelayMs: 20 });
+    answer = () => text("unauthorized\n", 401);
+    server.refuseStreams(401);
+    const off = keyless.on("data-updated", () => {});
+    await vi.waitFor(() => expect(server.requests.filter((r) => r.path === "/api/page-events")).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    expect(server.requests.filter((r) => r.path === "/api/page-events")).toHaveLength(1);
+    off();
+  });
 });

@@ -73,6 +73,11 @@ export function createHttpBridge(baseURL: string, options: HttpBridgeOptions = {
       while (!controller.signal.aborted) {
         try {
           const response = await fetchFn(`${base}/api/page-events`, { headers, signal: controller.signal });
+          // Without this run's key asking again cannot help: the calls fail and say why.
+          if (response.status === 401) {
+            console.warn("[Bridge] the program refused the event stream: this page has no key for this run");
+            return;
+          }
           if (!response.ok || !response.body) throw new Error(`the event stream answered ${response.status}`);
           await readEventStream(response.body, (event, data) => {
             let payload: unknown;

@@ -27,6 +27,8 @@ export interface TestServer {
   /** Open /api/page-events streams. */
   streams: () => number;
   push: (frame: string) => void;
+  /** Answers the event stream with this status instead of opening it. */
+  refuseStreams: (status: number) => void;
   /** Ends every open event stream, as a restarting program would. */
   dropStreams: () => void;
   close: () => Promise<void>;
@@ -43,6 +45,7 @@ export async function startTestServer(answer: (request: RecordedRequest) => Repl
   const requests: RecordedRequest[] = [];
   const streams = new Set<http.ServerResponse>();
   const hanging = new Set<http.ServerResponse>();
+  let streamRefusal = 0;
 
   const server = http.createServer((req, res) => {
     const chunks: Buffer[] = [];
@@ -60,6 +63,10 @@ export async function startTestServer(answer: (request: RecordedRequest) => Repl
       if (typeof secret === "string") recorded.secret = secret;
       requests.push(recorded);
       res.setHeader("Access-Control-Allow-Origin", "*");
+      if (recorded.path === "/api/page-events" && streamRefusal) {
+        res.writeHead(streamRefusal, { "Content-Type": "text/plain" }).end("unauthorized\n");
+        return;
+      }
       if (recorded.path === "/api/page-events") {
         res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache" });
         res.write(": connected\n\n");
@@ -85,6 +92,9 @@ export async function startTestServer(answer: (request: RecordedRequest) => Repl
     streams: () => streams.size,
     push: (frame) => {
       for (const stream of streams) stream.write(frame);
+    },
+    refuseStreams: (status) => {
+      streamRefusal = status;
     },
     dropStreams: () => {
       for (const stream of streams) stream.destroy();
